@@ -1,0 +1,75 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <mutex>
+#include <set>
+
+/** The enciphered user bank: a value tree "bank" with one "preset" child per user, kept in the
+    program folder's "Presets" file and rewritten whole after every change.
+
+    Used from the message thread and from service worker threads; every operation holds the
+    recursive lock for its whole run, and subclasses hold it across a change and the save that
+    ends it. Listeners are told the outcome of every save on the saving thread, lock held. */
+class PersistenceManager
+{
+public:
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void presetsSaved (bool fileWritten) = 0;
+    };
+
+    explicit PersistenceManager (const juce::String& filePath);
+    ~PersistenceManager();
+
+    /** Replaces the bank with the file's tree when the file exists and deciphers; otherwise the
+        bank stays as it was. */
+    void loadPresetFile();
+
+    /** Writes the bank through a temporary file and tells every listener whether it worked;
+        a failed write keeps the previous file intact. */
+    void savePresetFile();
+
+    /** The folder of the bank file followed by `name`, for the program's own file names. */
+    juce::String getFilePath (const juce::String& name) const;
+
+    /** Like getFilePath for a name that came from outside (a profile id, a library name);
+        returns an empty string unless `isSafeFileName (name)`. */
+    juce::String getExternalFilePath (const juce::String& name) const;
+
+    /** A bare file name of [A-Za-z0-9._-], not "." or "..", and not one of the folder's own
+        files; anything else could leave the folder or overwrite the program's data. */
+    static bool isSafeFileName (const juce::String& name);
+
+    /** Path of the profile file of the user at `index`: the generic profile's "id" in generic
+        mode, else "hrtf_id". No record or no id gives the folder itself; an unsafe id gives an
+        empty string. */
+    juce::String getHrtfPath (int index);
+
+    /** Selects the first user whose "profileName" equals `name`; does not save. */
+    void setLastSelectedPreset (const juce::String& name);
+
+    void addListener (Listener* listener);
+    void removeListener (Listener* listener);
+
+    std::recursive_mutex lock;
+    const juce::File file;
+    juce::ValueTree bank;
+
+    const juce::Identifier bankType { "bank" };
+    const juce::Identifier presetType { "preset" };
+    const juce::Identifier lastSelectedPresetKey { "lastSelectedPreset" };
+    const juce::Identifier headphonesMessageDismissedKey { "headphonesMessageDismissed" };
+    const juce::Identifier profileNameKey { "profileName" };
+    const juce::Identifier isGenericModeKey { "isGenericMode" };
+    const juce::Identifier idKey { "id" };
+    const juce::Identifier hrtfIdKey { "hrtf_id" };
+
+    std::set<Listener*> listeners;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PersistenceManager)
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <functional>
+
+namespace sonoveil::platform
+{
+    /** The per-user folder under which the program folder lives ($XDG_DATA_HOME, else
+        ~/.local/share). Linux has no machine-wide folder every user may write, and one that
+        every user could write would let one user plant code that another user's host loads.
+        Safe on any thread. */
+    juce::File getApplicationDataFolder();
+
+    /** Replaces the folder returned above (tests); an empty function restores the default. */
+    void setApplicationDataFolderProvider (std::function<juce::File()> provider);
+
+    /** Creates the folder and its missing parents, each new one readable by its owner only.
+        Returns false when the folder does not exist afterwards. */
+    bool createPrivateFolder (const juce::File& folder);
+
+    /** Replaces the file's content through a temporary file in the same folder (flushed,
+        owner-only, then renamed over the old file), so a failed write leaves the previous
+        content intact. Creates the folder when missing. Returns false on any failure. */
+    bool replaceFileAtomically (const juce::File& file, const void* data, size_t numBytes);
+}

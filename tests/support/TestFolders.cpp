@@ -1,0 +1,28 @@
+#include "TestFolders.h"
+
+#include <platform/DataFolder.h>
+#include <platform/MachineId.h>
+
+namespace sonoveil::test
+{
+ScopedProgramFolder::ScopedProgramFolder (const juce::String& platformUUID)
+    : root (juce::File::createTempFile ("sonoveil-test"))
+{
+    root.createDirectory();
+    platform::setApplicationDataFolderProvider ([folder = root] { return folder; });
+    platform::setPlatformUUIDProvider ([platformUUID] { return platformUUID; });
+}
+
+ScopedProgramFolder::~ScopedProgramFolder()
+{
+    platform::setApplicationDataFolderProvider ({});
+    platform::setPlatformUUIDProvider ({});
+    root.setReadOnly (false, true);
+    root.deleteRecursively();
+}
+
+juce::File getSourceFolder()
+{
+    return juce::File (SONOVEIL_SOURCE_DIR);
+}
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace sonoveil::test
+{
+    /** A fresh temporary folder that stands in for the user's data folder and a fixed platform
+        UUID, both restored when the object goes. */
+    class ScopedProgramFolder
+    {
+    public:
+        explicit ScopedProgramFolder (const juce::String& platformUUID = "4C4C4544-0042-3510-8052-B4C04F4E4D32");
+        ~ScopedProgramFolder();
+
+        const juce::File& getDataFolder() const noexcept { return root; }
+
+    private:
+        juce::File root;
+    };
+
+    /** The repository's source folder (for fixtures). */
+    juce::File getSourceFolder();
+}
