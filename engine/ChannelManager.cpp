@@ -1,0 +1,140 @@
+#include "ChannelManager.h"
+
+#include "platform/HrirResampler.h"
+
+//==============================================================================
+void Delay::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    specification = spec;
+    delayInSamples = spec.sampleRate > 0.0 ? juce::jmax (0, (int) ((double) delayTime * spec.sampleRate)) : 0;
+
+    const int lineLength = spec.maximumBlockSize > 0 ? delayInSamples + (int) spec.maximumBlockSize : 0;
+    line.setSize ((int) spec.numChannels, lineLength, false, false, true);
+    line.clear();
+    writePosition = 0;
+}
+
+void Delay::process (const juce::dsp::ProcessContextReplacing<float>& context)
+{
+    const int lineLength = line.getNumSamples();
+
+    if (off || lineLength == 0)
+        return;
+
+    auto& block = context.getOutputBlock();
+    const int numSamples = juce::jmin ((int) block.getNumSamples(), lineLength);
+    const int numChannels = juce::jmin ((int) specification.numChannels, (int) block.getNumChannels(),
+                                        line.getNumChannels());
+    const int readStart = ((writePosition - delayInSamples) % lineLength + lineLength) % lineLength;
+
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        auto* samples = block.getChannelPointer ((size_t) channel);
+        auto* ring = line.getWritePointer (channel);
+
+        const int firstWrite = juce::jmin (numSamples, lineLength - writePosition);
+        std::copy (samples, samples + firstWrite, ring + writePosition);
+        std::copy (samples + firstWrite, samples + numSamples, ring);
+
+        const int firstRead = juce::jmin (numSamples, lineLength - readStart);
+        std::copy (ring + readStart, ring + readStart + firstRead, samples);
+        std::copy (ring, ring + (numSamples - firstRead), samples + firstRead);
+    }
+
+    writePosition = (writePosition + numSamples) % lineLength;
+}
+
+void Delay::setDelayTimeSeconds (float seconds) noexcept
+{
+    delayTime = seconds;
+    off = ! (seconds > 0.0f);
+}
+
+//==============================================================================
+ChannelManager::ChannelManager (juce::dsp::ConvolutionMessageQueue& queue)
+    : hrtfConvolver (juce::dsp::Convolution::Latency { 0 }, queue),
+      speakerConvolver (juce::dsp::Convolution::NonUniform { longResponseHeadSize }, queue),
+      roomConvolver (juce::dsp::Convolution::NonUniform { longResponseHeadSize }, queue)
+{
+}
+
+void ChannelManager::initialize (const juce::dsp::ProcessSpec& spec, int resampledHrirLength)
+{
+    sampleRate = spec.sampleRate;
+
+    for (auto* convolver : { &hrtfConvolver, &speakerConvolver, &roomConvolver })
+    {
+        convolver->prepare (spec);
+        convolver->reset();
+    }
+
+    const int maximumBlock = (int) spec.maximumBlockSize;
+
+    for (auto* buffer : { &hrtfOutput, &speakerOutput, &roomOutput })
+    {
+        buffer->setSize (2, maximumBlock);
+        buffer->clear();
+    }
+
+    delay.prepare (spec);
+    resamplingScratch.setSize (2, juce::jmax (1, resampledHrirLength));
+    resamplingScratch.clear();
+}
+
+juce::dsp::AudioBlock<float> ChannelManager::process (const float* input, int numSamples, bool ambienceBypassed,
+                                                       float ambience, bool speakerDelaysBypassed) noexcept
+{
+    const auto n = (size_t) juce::jlimit (0, speakerOutput.getNumSamples(), numSamples);
+
+    juce::dsp::AudioBlock<float> hrtf = juce::dsp::AudioBlock<float> (hrtfOutput).getSubBlock (0, n);
+    juce::dsp::AudioBlock<float> speaker = juce::dsp::AudioBlock<float> (speakerOutput).getSubBlock (0, n);
+
+    if (n == 0)
+        return speaker;
+
+    hrtfOutput.copyFrom (0, 0, input, (int) n);
+    hrtfOutput.copyFrom (1, 0, input, (int) n);
+    hrtfConvolver.process (juce::dsp::ProcessContextReplacing<float> (hrtf));
+    hrtf.multiplyBy (0.70710677f);
+
+    speakerConvolver.process (juce::dsp::ProcessContextNonReplacing<float> (hrtf, speaker));
+
+    if (! ambienceBypassed)
+    {
+        juce::dsp::AudioBlock<float> room = juce::dsp::AudioBlock<float> (roomOutput).getSubBlock (0, n);
+        roomConvolver.process (juce::dsp::ProcessContextNonReplacing<float> (speaker, room));
+        speaker.addProductOf (room, ambience);
+    }
+
+    if (! delay.isOff() && delay.getDelayInSamples() != 0 && ! speakerDelaysBypassed)
+        delay.process (juce::dsp::ProcessContextReplacing<float> (speaker));
+
+    return speaker;
+}
+
+void ChannelManager::resampleAndLoadSofa (const sonoveil::platform::HrirResampler& resampler,
+                                          const juce::AudioBuffer<float>& hrirPair, float attenuation)
+{
+    const int outputLength = resampler.getMaxOutputLength();
+
+    if (resamplingScratch.getNumSamples() != outputLength)
+        resamplingScratch.setSize (2, outputLength);
+
+    for (int ear = 0; ear < 2; ++ear)
+    {
+        if (ear < hrirPair.getNumChannels())
+            resampler.process (hrirPair.getReadPointer (ear), hrirPair.getNumSamples(),
+                               resamplingScratch.getWritePointer (ear));
+        else
+            resamplingScratch.clear (ear, 0, outputLength);
+    }
+
+    if (attenuation == 0.0f)
+        resamplingScratch.clear();
+    else if (attenuation != 1.0f)
+        resamplingScratch.applyGain (attenuation);
+
+    juce::AudioBuffer<float> copy (resamplingScratch);
+    hrtfConvolver.loadImpulseResponse (std::move (copy), sampleRate, juce::dsp::Convolution::Stereo::yes,
+                                       juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
+}
