@@ -1,0 +1,977 @@
+#include "PKL_Library.h"
+
+#include "detail/PeakLimiterCore.h"
+#include "detail/TrueClipper.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <new>
+
+using pkl::DecibelParameter;
+using pkl::S_Sample;
+
+namespace pkl
+{
+namespace
+{
+/** Rates outside (0, maxSampleRate] are refused: every length derives from the rate. */
+constexpr double maxSampleRate = 10.0e6;
+
+bool isUsableRate (double rate) noexcept
+{
+    return rate > 0.0 && rate <= maxSampleRate;
+}
+
+#if defined(__GNUC__)
+typedef double Pair __attribute__ ((vector_size (16)));
+typedef double UnalignedPair __attribute__ ((vector_size (16), aligned (8), __may_alias__));
+
+inline Pair loadPair (const double* p) noexcept { return *reinterpret_cast<const UnalignedPair*> (p); }
+#endif
+} // namespace
+
+//==============================================================================
+TrueClipper::TrueClipper()
+{
+    const auto prototype = generateHalfBandFilter (1025, 8.0, FirWindow::blackmanHarris4, 128);
+    prototypeLength = (int) prototype.size();
+
+    // Phase k holds every fourth tap from k, times 4 to restore unit gain per phase.
+    for (int k = 0; k < 4; ++k)
+        for (int j = k; j < prototypeLength; j += 4)
+            phases[k].push_back (4.0 * prototype[(size_t) j]);
+
+    // Phase 0's 193rd tap falls on a zero of the sinc.
+    while ((int) phases[0].size() > tapsPerPhase)
+        phases[0].pop_back();
+
+    constexpr int centre = historyLength / 2;
+    phase0Exact = true;
+
+    for (int j = 0; j < tapsPerPhase; ++j)
+        if (j != centre && std::abs (phases[0][(size_t) j]) >= 1e-10)
+            phase0Exact = false;
+
+    if (phase0Exact)
+        for (int j = 0; j < tapsPerPhase; ++j)
+            if (j != centre)
+                phases[0][(size_t) j] = 0.0;
+
+    centreTap = phases[0][(size_t) centre];
+    exact[0] = phase0Exact;
+
+    for (int j = 0; j < tapsPerPhase; j += 2)
+        for (int k = 1; k < 4; ++k)
+        {
+            interleavedPhases.push_back (phases[k][(size_t) j]);
+            interleavedPhases.push_back (phases[k][(size_t) j + 1]);
+        }
+
+    inputHistory.setLength (historyLength, 256);
+}
+
+void TrueClipper::setSampleRate (double rate)
+{
+    if (! isUsableRate (rate))
+        return;
+
+    const int a = (int) std::ceil (rate * 0.0010884353741496598);
+    const int b = std::max (1, (int) std::ceil (rate * 0.00027210884353741496));
+    const int m = std::min (2 * a + 1, historyLength);
+
+    alignDelay = b;
+    alignedDelay.setDelay (b, 0.0);
+    maximumWindow.setDelay (b);
+    gainSmoother.design (0.4811252243246881 / b);
+
+    if (m != dipLength)
+    {
+        dipLength = m;
+        dipWindow.resize ((size_t) m);
+        oneMinusDipWindow.resize ((size_t) m);
+        constexpr double pi = 3.14159265358979323846;
+
+        for (int i = 0; i < m; ++i)
+        {
+            const double t = 2.0 * (i + 1) / (m + 1) - 1.0;
+            const double w = 0.6875 + 0.46875 * std::cos (pi * t) - 0.1875 * std::cos (2.0 * pi * t) + 0.03125 * std::cos (3.0 * pi * t);
+            dipWindow[(size_t) i] = w;
+            oneMinusDipWindow[(size_t) i] = 1.0 - w;
+        }
+
+        gainHistory.setLength (m, 256);
+    }
+
+    windowLo = historyLength / 2 - m / 2;
+    windowHi = m / 2 + historyLength / 2;
+    latency = m / 2 + 1 + historyLength / 2 + b;
+    outputDelay.setDelay (latency, 0.0);
+    crossfadeLength = (int) std::floor (0.15 * rate + 0.5);
+    crossfadePosition = idle ? 0 : crossfadeLength;
+}
+
+void TrueClipper::reset() noexcept
+{
+    inputHistory.fill (0.0);
+    gainHistory.fill (1.0);
+    smoothedGain = 1.0;
+    gainSmoother.restAt (1.0);
+    alignedDelay.clear (0.0);
+    outputDelay.clear (0.0);
+    maximumWindow.fill (1.0);
+    idle = mode != 1;
+    crossfadePosition = idle ? 0 : crossfadeLength;
+}
+
+double TrueClipper::phaseSum (int phase) const noexcept
+{
+    const double* h = inputHistory.newest();
+    const double* taps = phases[phase].data();
+    return firDot (taps, h, tapsPerPhase);
+}
+
+double TrueClipper::processSample (double x) noexcept
+{
+    constexpr int P = historyLength;
+    idle = mode != 1;
+    double truePeakResult = 0.0;
+
+    if (idle && crossfadePosition == 0)
+    {
+        // Plain clipping only: the true-peak part just keeps its histories moving.
+        inputHistory.push (x);
+        gainHistory.push (1.0);
+    }
+    else
+    {
+        double aligned = inputHistory.newest()[dipLength / 2 + P / 2];
+        const double matured = gainHistory.newest()[dipLength - 1];
+        aligned = alignedDelay.exchange (aligned);
+        smoothedGain = gainSmoother.process (maximumWindow.push (matured));
+
+        inputHistory.push (x);
+        gainHistory.push (1.0);
+        const double* h = inputHistory.newest();
+
+        // Sub-sample values at 0, 1/4, 1/2 and 3/4 of the way from the input P/2 back.
+        double p[4];
+        p[0] = phase0Exact ? centreTap * h[P / 2] : phaseSum (0);
+
+#if defined(__GNUC__)
+        Pair s1a = { 0.0, 0.0 }, s2a = s1a, s3a = s1a, s1b = s1a, s2b = s1a, s3b = s1a;
+        const double* taps = interleavedPhases.data();
+
+        for (int j = 0; j < tapsPerPhase; j += 4, taps += 12)
+        {
+            const Pair h0 = loadPair (h + j);
+            const Pair h1 = loadPair (h + j + 2);
+            s1a += loadPair (taps) * h0;
+            s2a += loadPair (taps + 2) * h0;
+            s3a += loadPair (taps + 4) * h0;
+            s1b += loadPair (taps + 6) * h1;
+            s2b += loadPair (taps + 8) * h1;
+            s3b += loadPair (taps + 10) * h1;
+        }
+
+        p[1] = (s1a[0] + s1a[1]) + (s1b[0] + s1b[1]);
+        p[2] = (s2a[0] + s2a[1]) + (s2b[0] + s2b[1]);
+        p[3] = (s3a[0] + s3a[1]) + (s3b[0] + s3b[1]);
+#else
+        p[1] = phaseSum (1);
+        p[2] = phaseSum (2);
+        p[3] = phaseSum (3);
+#endif
+
+        int peakPhase = 0;
+        double peak = std::abs (p[0]);
+
+        for (int k = 1; k < 4; ++k)
+            if (std::abs (p[k]) > peak)
+            {
+                peak = std::abs (p[k]);
+                peakPhase = k;
+            }
+
+        if (peak >= ceiling)
+        {
+            // Cubic through (0, p0), (1/4, p1), (1/2, p2), (3/4, p3); its largest magnitude on
+            // [0, 1] is at an end or at a stationary point inside.
+            const double A = -7.333333333333333 * p[0] + 12.0 * p[1] - 6.0 * p[2] + 1.3333333333333333 * p[3];
+            const double B = 16.0 * p[0] - 40.0 * p[1] + 32.0 * p[2] - 8.0 * p[3];
+            const double C = -10.666666666666666 * p[0] + 32.0 * p[1] - 32.0 * p[2] + 10.666666666666666 * p[3];
+            const auto cubic = [&] (double t) { return p[0] + t * (A + t * (B + t * C)); };
+
+            double truePeak = std::max (std::abs (p[0]), std::abs (p[0] + A + B + C));
+
+            if (C != 0.0)
+            {
+                const double delta = B * B - 3.0 * A * C;
+                double points[2];
+                int numPoints = 0;
+
+                if (delta > 0.0)
+                {
+                    const double root = std::sqrt (delta);
+                    points[numPoints++] = (-B + root) / (3.0 * C);
+                    points[numPoints++] = (-B - root) / (3.0 * C);
+                }
+                else if (delta == 0.0)
+                {
+                    points[numPoints++] = -B / (3.0 * C);
+                }
+
+                for (int i = 0; i < numPoints; ++i)
+                    if (points[i] > 0.0 && points[i] < 1.0)
+                        truePeak = std::max (truePeak, std::abs (cubic (points[i])));
+            }
+
+            double depth;
+
+            if (exact[peakPhase])
+            {
+                depth = ceiling / truePeak;
+            }
+            else
+            {
+                // How much of the phase's value the dip window covers decides how deep the
+                // dip must go to bring that value down to the ceiling.
+                const double* phaseTaps = phases[peakPhase].data();
+                const int tapCount = (int) phases[peakPhase].size();
+                double covered = 0.0;
+
+                for (int i = 0; i < dipLength; ++i)
+                {
+                    const int j = windowLo + i;
+                    if (j < tapCount)
+                        covered += h[j] * phaseTaps[j] * dipWindow[(size_t) i];
+                }
+
+                depth = covered != 0.0 ? (peak / truePeak) * (1.0 - (peak - ceiling) / std::abs (covered))
+                                       : peak / truePeak;
+            }
+
+            // Overlapping dips merge by taking the deeper value.
+            double* g = gainHistory.newest();
+
+            for (int i = 0; i < dipLength; ++i)
+                g[i] = std::min (g[i], oneMinusDipWindow[(size_t) i] + depth * dipWindow[(size_t) i]);
+        }
+
+        truePeakResult = aligned * smoothedGain;
+    }
+
+    const double delayed = outputDelay.exchange (x);
+    double clipped = delayed;
+
+    if (mode == 0 && ! (std::abs (delayed) < ceiling))
+        clipped = std::copysign (ceiling, delayed);
+
+    double out;
+
+    if (crossfadePosition == 0)
+        out = clipped;
+    else if (crossfadePosition == crossfadeLength)
+        out = truePeakResult;
+    else
+    {
+        const double w = (double) crossfadePosition / (double) crossfadeLength;
+        out = clipped * (1.0 - w) + truePeakResult * w;
+    }
+
+    if (idle)
+        crossfadePosition = std::max (0, crossfadePosition - 1);
+    else
+        crossfadePosition = std::min (crossfadeLength, crossfadePosition + 1);
+
+    return out;
+}
+
+} // namespace pkl
+
+//==============================================================================
+using StereoLine = pkl::SampleLineBase<S_Sample, 32>;
+using MonoLine = pkl::SampleLineBase<double, 32>;
+
+struct PKL_Limiter
+{
+    /** The last value of every parameter; the sentinels are values no caller means, so the
+        first real value of each group is always applied. */
+    struct ParamCache
+    {
+        int bandMode = -1;
+        double threshold = 100.0;
+        double knee = 100.0;
+        double speed = -1.0;
+        double release = -1.0;
+        double midBandTrim = 100.0;
+        bool hold = true;
+        bool midSide = false;
+        double sideOffset = 100.0;
+        double dryMix = -1.0;
+        int oversampling = 1;
+    };
+
+    pkl::PeakLimiterMono<S_Sample> stereoCore;
+    pkl::PeakLimiterMono<double> monoCore;
+    pkl::OnePole<double> meterAttack;
+    pkl::OnePole<double> meterRelease; ///< its last output is the meter value
+    bool meterInverted = true;         ///< the meter tracks 1 - gain
+    pkl::FirFilterHalfBandBase<double, double> monoUp2 { 345, 2.0 };
+    pkl::Downsampler2xBase<double> monoDown2 { 345 };
+    pkl::FirFilterHalfBandBase<S_Sample, double> stereoUp2 { 345, 2.0 };
+    pkl::Downsampler2xBase<S_Sample> stereoDown2 { 345 };
+    pkl::Upsampler4xBase<double> monoUp4;
+    pkl::Downsampler4xBase<double> monoDown4;
+    pkl::Upsampler4xBase<S_Sample> stereoUp4;
+    pkl::Downsampler4xBase<S_Sample> stereoDown4;
+    pkl::DelayLineBase<S_Sample> stereoPad; ///< lifts the oversampled latency to whole base-rate samples
+    pkl::DelayLineBase<double> monoPad;
+    pkl::DelayLineBase<S_Sample> stereoDry; ///< delays the dry copy by the latency
+    pkl::DelayLineBase<double> monoDry;
+    ParamCache cache;
+    double baseRate = 44100.0;
+
+    /** Copy of the meter value for PKL_Limiter_getGR_dB, which runs on another thread. */
+    std::atomic<double> sharedMeterValue { 0.0 };
+
+    //==============================================================================
+    int getLatency() const noexcept
+    {
+        const int hold = stereoCore.holdStages[0].holdLength;
+        const int pad = stereoPad.getLength();
+
+        switch (cache.oversampling)
+        {
+            case 2: return stereoDown2.getSideTapCount() + (hold + pad) / 2 - 1;
+            case 4: return (stereoDown4.firstStage.getSideTapCount() - 1) / 2 + stereoDown4.secondStage.getSideTapCount() + (hold + pad) / 4;
+            default: return hold;
+        }
+    }
+
+    void designMeter (double coreRate) noexcept
+    {
+        meterAttack.design (318.30988618379064 / coreRate); // 0.5 ms time constant
+        meterRelease.design (0.5305164769729844 / coreRate); // 300 ms time constant
+    }
+
+    static double meterInput (double gain) noexcept { return std::abs (gain); }
+    static double meterInput (const S_Sample& gain) noexcept { return std::abs ((gain.l + gain.r) / 2.0); }
+
+    /** Follows more reduction at once (after the attack stage) and falls back with the
+        release stage. */
+    template <typename T>
+    void meterLine (const T* gains, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            double a = meterAttack.process (meterInput (gains[i]));
+
+            if (meterInverted)
+                a = 1.0 - a;
+
+            if (meterRelease.y1 > a)
+                meterRelease.process (a);
+            else
+                meterRelease.x1 = meterRelease.y1 = a;
+        }
+
+        sharedMeterValue.store (meterRelease.y1, std::memory_order_relaxed);
+    }
+
+    /** Oversampling, core, meter, pad and decimation for one line, for either sample type. */
+    template <typename T>
+    void processLineWith (pkl::SampleLineBase<T, 32>& line, pkl::PeakLimiterMono<T>& core,
+                          pkl::FirFilterHalfBandBase<T, double>& up2, pkl::Downsampler2xBase<T>& down2,
+                          pkl::Upsampler4xBase<T>& up4, pkl::Downsampler4xBase<T>& down4,
+                          pkl::DelayLineBase<T>& pad) noexcept
+    {
+        using Line = pkl::SampleLineBase<T, 32>;
+        const int n = line.count;
+        const int factor = cache.oversampling;
+        Line gains;
+
+        if (factor != 2 && factor != 4)
+        {
+            core.processLine (line, gains);
+            meterLine (gains.samples, n);
+            return;
+        }
+
+        T oversampled[128];
+
+        if (factor == 2)
+            up2.processSamples (line.samples, oversampled, (unsigned) n);
+        else
+            up4.processSamples (line.samples, oversampled, (unsigned) n);
+
+        for (int part = 0; part < factor; ++part)
+        {
+            Line sub;
+            sub.count = n;
+            std::copy (oversampled + part * n, oversampled + (part + 1) * n, sub.samples);
+            core.processLine (sub, gains);
+            meterLine (gains.samples, n);
+            std::copy (sub.samples, sub.samples + n, oversampled + part * n);
+        }
+
+        pad.process (oversampled, factor * n);
+
+        if (factor == 2)
+            down2.processSamples (oversampled, line.samples, (unsigned) n);
+        else
+            down4.processSamples (oversampled, line.samples, (unsigned) n);
+    }
+
+    void limiter_processLine (StereoLine& line) noexcept
+    {
+        processLineWith (line, stereoCore, stereoUp2, stereoDown2, stereoUp4, stereoDown4, stereoPad);
+    }
+
+    void limiter_processLineMono (MonoLine& line) noexcept
+    {
+        processLineWith (line, monoCore, monoUp2, monoDown2, monoUp4, monoDown4, monoPad);
+    }
+
+    //==============================================================================
+    void setParams (int bandMode, double thresholdDb, double kneeDb, double speed, double releaseMs,
+                    double midBandTrimDb, bool hold, bool midSide, double sideOffsetDb, double dryMix, int factor)
+    {
+        // Only 1, 2 and 4 have oversampling filters; anything else runs unoversampled.
+        if (factor != 2 && factor != 4)
+            factor = 1;
+
+        if (factor != cache.oversampling)
+        {
+            stereoCore.setSampleRate (baseRate * factor);
+            monoCore.setSampleRate (baseRate * factor);
+            designMeter (baseRate * factor);
+            cache.oversampling = factor;
+            cache.speed = -1.0;
+            cache.release = -1.0;
+        }
+
+        if (! (speed == cache.speed))
+        {
+            const double s = speed > 1.0 ? speed : 1.0;
+            stereoCore.setSpeed (s);
+            monoCore.setSpeed (s);
+            cache.speed = s;
+        }
+
+        if (! (midBandTrimDb == cache.midBandTrim))
+        {
+            const double g = DecibelParameter::DB_TO_K (midBandTrimDb);
+            stereoCore.setMidBandTrim (g);
+            monoCore.setMidBandTrim (g);
+            cache.midBandTrim = midBandTrimDb;
+        }
+
+        if (! (thresholdDb == cache.threshold) || hold != cache.hold || ! (sideOffsetDb == cache.sideOffset) || midSide != cache.midSide)
+        {
+            // 1.006 (about 0.052 dB) leaves a margin below the threshold for the smoothing.
+            const double t = DecibelParameter::DB_TO_K (thresholdDb);
+            const double u = midSide ? DecibelParameter::DB_TO_K (thresholdDb + sideOffsetDb) : t;
+            stereoCore.hold = hold;
+            stereoCore.thresholdFactors = S_Sample (t / 1.006, u / 1.006);
+            monoCore.hold = hold;
+            monoCore.thresholdFactors = t / 1.006;
+            cache.threshold = thresholdDb;
+            cache.hold = hold;
+            cache.sideOffset = sideOffsetDb;
+            cache.midSide = midSide;
+        }
+
+        if (bandMode != cache.bandMode || ! (releaseMs == cache.release))
+        {
+            // Cycles per oversampled sample whose period is the release time; a release of 0
+            // (or a negative one) makes every release stage pass through.
+            const double release = releaseMs > 0.0 ? releaseMs : 0.0;
+            const double f = 1000.0 / (release * baseRate * factor);
+
+            stereoCore.setReleaseFrequency (f);
+            monoCore.setReleaseFrequency (f);
+            stereoCore.releaseStagesOn = monoCore.releaseStagesOn = bandMode != 0;
+            stereoCore.threeBand = monoCore.threeBand = bandMode == 2;
+            stereoCore.widebandTarget = monoCore.widebandTarget = bandMode != 2;
+            cache.bandMode = bandMode;
+            cache.release = releaseMs;
+        }
+
+        if (! (kneeDb == cache.knee))
+        {
+            const double k = kneeDb > 0.0 ? kneeDb : 0.0;
+            stereoCore.setKneeDb (k);
+            monoCore.setKneeDb (k);
+            cache.knee = k;
+        }
+
+        cache.dryMix = dryMix;
+
+        // The pad comes before the dry delay: the latency that sizes the dry delay includes it.
+        if (factor != 1)
+        {
+            const int holdLength = stereoCore.holdStages[0].holdLength;
+            const int pad = (factor - holdLength % factor) % factor;
+            stereoPad.setDelay (pad, S_Sample {});
+            monoPad.setDelay (pad, 0.0);
+        }
+
+        const int latency = getLatency();
+
+        if (latency != monoDry.getLength())
+        {
+            stereoDry.setDelay (latency, S_Sample {});
+            monoDry.setDelay (latency, 0.0);
+        }
+    }
+
+    void applyCache()
+    {
+        const ParamCache c = cache;
+        setParams (c.bandMode, c.threshold, c.knee, c.speed, c.release, c.midBandTrim, c.hold, c.midSide,
+                   c.sideOffset, c.dryMix, c.oversampling);
+    }
+
+    void setSampleRate (double rate)
+    {
+        if (! pkl::isUsableRate (rate))
+            return;
+
+        const int factor = cache.oversampling;
+        stereoCore.setSampleRate (rate * factor);
+        monoCore.setSampleRate (rate * factor);
+        designMeter (rate * factor);
+
+        const ParamCache remembered = cache;
+        cache = ParamCache {};
+        baseRate = rate;
+        setParams (remembered.bandMode, remembered.threshold, remembered.knee, remembered.speed, remembered.release,
+                   remembered.midBandTrim, remembered.hold, remembered.midSide, remembered.sideOffset,
+                   remembered.dryMix, remembered.oversampling);
+    }
+
+    void reset() noexcept
+    {
+        stereoCore.reset();
+        monoCore.reset();
+
+        if (meterInverted)
+        {
+            meterAttack.x1 = 1.0;
+            meterAttack.y1 = meterAttack.k.dcGain();
+        }
+        else
+        {
+            meterAttack.clear();
+        }
+
+        meterRelease.clear();
+        sharedMeterValue.store (0.0, std::memory_order_relaxed);
+
+        monoUp2.reset();
+        monoDown2.reset();
+        stereoUp2.reset();
+        stereoDown2.reset();
+        monoUp4.reset();
+        monoDown4.reset();
+        stereoUp4.reset();
+        stereoDown4.reset();
+        stereoPad.clear (S_Sample {});
+        monoPad.clear (0.0);
+        stereoDry.clear (S_Sample {});
+        monoDry.clear (0.0);
+    }
+
+    //==============================================================================
+    template <typename Sample>
+    void processStereo (const Sample* inLeft, const Sample* inRight, Sample* outLeft, Sample* outRight, uint32_t numSamples) noexcept
+    {
+        pkl::ScopedFlushDenormals noDenormals;
+
+        for (uint32_t start = 0; start < numSamples; start += 32)
+        {
+            const int n = (int) std::min<uint32_t> (32, numSamples - start);
+            StereoLine line;
+            line.count = n;
+            bool outOfRange = false;
+
+            for (int i = 0; i < n; ++i)
+            {
+                const double l = (double) inLeft[start + (uint32_t) i];
+                const double r = (double) inRight[start + (uint32_t) i];
+                line[i] = S_Sample (l, r);
+
+                // A NaN is never below the limit.
+                if (! (std::abs (l) < 1.0e5) || ! (std::abs (r) < 1.0e5))
+                    outOfRange = true;
+            }
+
+            if (outOfRange)
+                for (int i = 0; i < n; ++i)
+                    line[i] = S_Sample {};
+
+            S_Sample dry[32];
+            std::copy (line.samples, line.samples + n, dry);
+
+            if (cache.midSide)
+                for (int i = 0; i < n; ++i)
+                    line[i] = S_Sample ((line[i].l + line[i].r) / 2.0, (line[i].l - line[i].r) / 2.0);
+
+            limiter_processLine (line);
+
+            if (cache.midSide)
+                for (int i = 0; i < n; ++i)
+                    line[i] = S_Sample (line[i].l + line[i].r, line[i].l - line[i].r);
+
+            stereoDry.process (dry, n);
+            const double d = cache.dryMix;
+
+            if (! (d == 0.0))
+                for (int i = 0; i < n; ++i)
+                    line[i] = dry[i] * d + line[i] * (1.0 - d);
+
+            for (int i = 0; i < n; ++i)
+            {
+                outLeft[start + (uint32_t) i] = (Sample) line[i].l;
+                outRight[start + (uint32_t) i] = (Sample) line[i].r;
+            }
+        }
+    }
+
+    template <typename Sample>
+    void processMono (const Sample* input, Sample* output, uint32_t numSamples) noexcept
+    {
+        pkl::ScopedFlushDenormals noDenormals;
+
+        for (uint32_t start = 0; start < numSamples; start += 32)
+        {
+            const int n = (int) std::min<uint32_t> (32, numSamples - start);
+            MonoLine line;
+            line.count = n;
+
+            for (int i = 0; i < n; ++i)
+                line[i] = (double) input[start + (uint32_t) i];
+
+            double dry[32];
+            std::copy (line.samples, line.samples + n, dry);
+            limiter_processLineMono (line);
+            monoDry.process (dry, n);
+            const double d = cache.dryMix;
+
+            if (! (d == 0.0))
+                for (int i = 0; i < n; ++i)
+                    line[i] = dry[i] * d + line[i] * (1.0 - d);
+
+            for (int i = 0; i < n; ++i)
+                output[start + (uint32_t) i] = (Sample) line[i];
+        }
+    }
+
+    double getGainReductionDb() const noexcept
+    {
+        double v = sharedMeterValue.load (std::memory_order_relaxed);
+
+        if (meterInverted)
+            v = 1.0 - v;
+
+        static const double minX = DecibelParameter::DB_TO_K (-200.0);
+        return v < minX ? -200.0 : DecibelParameter::K_TO_DB (v);
+    }
+};
+
+//==============================================================================
+struct PKL_OutputLimiter
+{
+    pkl::TrueClipper left;
+    pkl::TrueClipper right;
+    double inputGain = 1.0;
+
+    template <typename Sample>
+    void processStereo (const Sample* inLeft, const Sample* inRight, Sample* outLeft, Sample* outRight, uint32_t numSamples) noexcept
+    {
+        pkl::ScopedFlushDenormals noDenormals;
+
+        for (uint32_t start = 0; start < numSamples; start += 32)
+        {
+            const int n = (int) std::min<uint32_t> (32, numSamples - start);
+            double l[32], r[32];
+            bool outOfRange = false;
+
+            for (int i = 0; i < n; ++i)
+            {
+                l[i] = (double) inLeft[start + (uint32_t) i];
+                r[i] = (double) inRight[start + (uint32_t) i];
+
+                if (! (std::abs (l[i]) < 1.0e5) || ! (std::abs (r[i]) < 1.0e5))
+                    outOfRange = true;
+            }
+
+            if (outOfRange)
+                std::fill (l, l + n, 0.0), std::fill (r, r + n, 0.0);
+
+            if (inputGain != 1.0)
+                for (int i = 0; i < n; ++i)
+                {
+                    l[i] *= inputGain;
+                    r[i] *= inputGain;
+                }
+
+            for (int i = 0; i < n; ++i)
+                l[i] = left.processSample (l[i]);
+
+            for (int i = 0; i < n; ++i)
+                r[i] = right.processSample (r[i]);
+
+            for (int i = 0; i < n; ++i)
+            {
+                outLeft[start + (uint32_t) i] = (Sample) l[i];
+                outRight[start + (uint32_t) i] = (Sample) r[i];
+            }
+        }
+    }
+
+    template <typename Sample>
+    void processMono (const Sample* input, Sample* output, uint32_t numSamples) noexcept
+    {
+        pkl::ScopedFlushDenormals noDenormals;
+
+        for (uint32_t start = 0; start < numSamples; start += 32)
+        {
+            const int n = (int) std::min<uint32_t> (32, numSamples - start);
+            double x[32];
+
+            for (int i = 0; i < n; ++i)
+                x[i] = (double) input[start + (uint32_t) i];
+
+            if (inputGain != 1.0)
+                for (int i = 0; i < n; ++i)
+                    x[i] *= inputGain;
+
+            for (int i = 0; i < n; ++i)
+                output[start + (uint32_t) i] = (Sample) left.processSample (x[i]);
+        }
+    }
+};
+
+//==============================================================================
+namespace
+{
+/** Truncation toward zero; values no int can hold become INT_MIN, which no setting uses. */
+int truncateToInt (double value) noexcept
+{
+    if (value > -2147483649.0 && value < 2147483648.0)
+        return (int) value;
+
+    return std::numeric_limits<int>::min();
+}
+} // namespace
+
+extern "C" {
+
+PKL_Limiter* PKL_Limiter_Create (void)
+{
+    try
+    {
+        auto* limiter = new PKL_Limiter();
+        // Prepared for 44.1 kHz so that processing before the first setSampleRate finds its
+        // windows and delay lines sized.
+        limiter->setSampleRate (44100.0);
+        limiter->reset();
+        return limiter;
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
+}
+
+void PKL_Limiter_Destroy (PKL_Limiter* limiter)
+{
+    delete limiter;
+}
+
+void PKL_Limiter_setSampleRate (PKL_Limiter* limiter, double sampleRate)
+{
+    try
+    {
+        limiter->setSampleRate (sampleRate);
+    }
+    catch (...)
+    {
+    }
+}
+
+void PKL_Limiter_setParams_internal (PKL_Limiter* limiter, int bandMode, double thresholdDb, double kneeDb,
+                                     double speed, double releaseMs, double midBandTrimDb, bool hold,
+                                     bool midSide, double sideOffsetDb, double dryMix, int oversampling)
+{
+    try
+    {
+        limiter->setParams (bandMode, thresholdDb, kneeDb, speed, releaseMs, midBandTrimDb, hold, midSide,
+                            sideOffsetDb, dryMix, oversampling);
+    }
+    catch (...)
+    {
+    }
+}
+
+void PKL_Limiter_setParamValue (PKL_Limiter* limiter, PKL_Limiter_Param param, double value)
+{
+    PKL_Limiter::ParamCache c = limiter->cache;
+
+    switch ((int) param)
+    {
+        case PKL_Limiter_Param_BandMode: c.bandMode = truncateToInt (value); break;
+        case PKL_Limiter_Param_Threshold: c.threshold = value; break;
+        case PKL_Limiter_Param_Knee: c.knee = value; break;
+        case PKL_Limiter_Param_Speed: c.speed = value; break;
+        case PKL_Limiter_Param_Release: c.release = value; break;
+        case PKL_Limiter_Param_MidBandTrim: c.midBandTrim = value; break;
+        case PKL_Limiter_Param_Hold: c.hold = value != 0.0; break;
+        case PKL_Limiter_Param_MidSide: c.midSide = value != 0.0; break;
+        case PKL_Limiter_Param_SideOffset: c.sideOffset = value; break;
+        case PKL_Limiter_Param_DryMix: c.dryMix = value; break;
+        case PKL_Limiter_Param_Oversampling: c.oversampling = truncateToInt (value); break;
+        default: break;
+    }
+
+    PKL_Limiter_setParams_internal (limiter, c.bandMode, c.threshold, c.knee, c.speed, c.release, c.midBandTrim,
+                                    c.hold, c.midSide, c.sideOffset, c.dryMix, c.oversampling);
+}
+
+void PKL_Limiter_reset (PKL_Limiter* limiter)
+{
+    limiter->reset();
+}
+
+int PKL_Limiter_getLatency (const PKL_Limiter* limiter)
+{
+    return limiter->getLatency();
+}
+
+void PKL_Limiter_processSamplesStereo (PKL_Limiter* limiter, const double* inLeft, const double* inRight,
+                                       double* outLeft, double* outRight, uint32_t numSamples)
+{
+    limiter->processStereo (inLeft, inRight, outLeft, outRight, numSamples);
+}
+
+void PKL_Limiter_processSamplesStereo_float (PKL_Limiter* limiter, const float* inLeft, const float* inRight,
+                                             float* outLeft, float* outRight, uint32_t numSamples)
+{
+    limiter->processStereo (inLeft, inRight, outLeft, outRight, numSamples);
+}
+
+void PKL_Limiter_processSamplesMono (PKL_Limiter* limiter, const double* input, double* output, uint32_t numSamples)
+{
+    limiter->processMono (input, output, numSamples);
+}
+
+void PKL_Limiter_processSamplesMono_float (PKL_Limiter* limiter, const float* input, float* output, uint32_t numSamples)
+{
+    limiter->processMono (input, output, numSamples);
+}
+
+double PKL_Limiter_getGR_dB (PKL_Limiter* limiter)
+{
+    return limiter->getGainReductionDb();
+}
+
+//==============================================================================
+PKL_OutputLimiter* PKL_OutputLimiter_Create (void)
+{
+    try
+    {
+        auto* limiter = new PKL_OutputLimiter();
+        // Sized for 44.1 kHz so that processing before the first setSampleRate is defined.
+        PKL_OutputLimiter_setSampleRate (limiter, 44100.0);
+        PKL_OutputLimiter_reset (limiter);
+        return limiter;
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
+}
+
+void PKL_OutputLimiter_Destroy (PKL_OutputLimiter* limiter)
+{
+    delete limiter;
+}
+
+void PKL_OutputLimiter_setSampleRate (PKL_OutputLimiter* limiter, double sampleRate)
+{
+    try
+    {
+        limiter->left.setSampleRate (sampleRate);
+        limiter->right.setSampleRate (sampleRate);
+    }
+    catch (...)
+    {
+    }
+}
+
+void PKL_OutputLimiter_setParamValue (PKL_OutputLimiter* limiter, PKL_OutputLimiter_Param param, double value)
+{
+    switch ((int) param)
+    {
+        case PKL_OutputLimiter_Param_InputGain:
+            limiter->inputGain = DecibelParameter::DB_TO_K (value);
+            break;
+
+        case PKL_OutputLimiter_Param_TruePeak:
+            limiter->left.setMode (value != 0.0 ? 1 : 0);
+            limiter->right.setMode (value != 0.0 ? 1 : 0);
+            break;
+
+        case PKL_OutputLimiter_Param_Threshold:
+        {
+            // A ceiling of exactly 0 dB sits 0.01 dB lower, clear of full scale.
+            double ceiling = DecibelParameter::DB_TO_K (value);
+            if (ceiling == 1.0)
+                ceiling = DecibelParameter::DB_TO_K (-0.01);
+            limiter->left.setCeiling (ceiling);
+            limiter->right.setCeiling (ceiling);
+            break;
+        }
+
+        default:
+            break;
+    }
+}
+
+void PKL_OutputLimiter_reset (PKL_OutputLimiter* limiter)
+{
+    limiter->left.reset();
+    limiter->right.reset();
+}
+
+int PKL_OutputLimiter_getLatency (const PKL_OutputLimiter* limiter)
+{
+    return limiter->left.getLatency();
+}
+
+void PKL_OutputLimiter_processSamplesStereo (PKL_OutputLimiter* limiter, const double* inLeft, const double* inRight,
+                                             double* outLeft, double* outRight, uint32_t numSamples)
+{
+    limiter->processStereo (inLeft, inRight, outLeft, outRight, numSamples);
+}
+
+void PKL_OutputLimiter_processSamplesStereo_float (PKL_OutputLimiter* limiter, const float* inLeft, const float* inRight,
+                                                   float* outLeft, float* outRight, uint32_t numSamples)
+{
+    limiter->processStereo (inLeft, inRight, outLeft, outRight, numSamples);
+}
+
+void PKL_OutputLimiter_processSamplesMono (PKL_OutputLimiter* limiter, const double* input, double* output, uint32_t numSamples)
+{
+    limiter->processMono (input, output, numSamples);
+}
+
+void PKL_OutputLimiter_processSamplesMono_float (PKL_OutputLimiter* limiter, const float* input, float* output, uint32_t numSamples)
+{
+    limiter->processMono (input, output, numSamples);
+}
+
+} // extern "C"

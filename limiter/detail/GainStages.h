@@ -1,0 +1,261 @@
+#pragma once
+
+// The gain stages the peak limiter core builds every gain from: the static soft knee, the
+// release stage working in dB, the smooth minimum of two gains and the look-ahead hold stage.
+// Gains are linear factors per channel (1 = no reduction); channels are never linked.
+
+#include "vfilters.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pkl
+{
+
+//==============================================================================
+/** Static curve from a level (relative to the threshold) to a gain: 1 below the knee, an odd
+    polynomial through the knee, and c / |x| above it so that the output level stays at c. */
+struct SoftKnee
+{
+    double threshold = 1.0; ///< c
+    double ratio = 1.0;     ///< q, 0 < q <= 1; a knee of k dB has q = 10^(-k/20)
+    double start = 1.0;     ///< c * q
+    double end = 1.0;       ///< c * (2 - q)
+    double halfWidth = 0.0; ///< (end - start) / 2
+
+    void set (double c, double q) noexcept
+    {
+        threshold = c;
+        ratio = q;
+        start = c * q;
+        end = c * (2.0 - q);
+        halfWidth = (end - start) / 2.0;
+    }
+
+    double gainForLevel (double level) const noexcept
+    {
+        const double a = std::abs (level);
+
+        if (a < start)
+            return 1.0;
+
+        if (a < end)
+        {
+            // Value 1 and slope 0 at u = 2: the output level reaches exactly c at the knee's end.
+            const double u = (a - start) / halfWidth;
+            const double u2 = u * u;
+            const double u5 = u2 * u2 * u;
+            const double u7 = u5 * u2;
+            const double u9 = u7 * u2;
+            const double u11 = u9 * u2;
+            const double y = start + halfWidth * (u - 0.173828125 * u5 + 0.07080078125 * u7 - 0.0115966796875 * u9 + 0.000701904296875 * u11);
+            return y / a;
+        }
+
+        return threshold / a;
+    }
+
+    template <typename T>
+    T getGR (const T& x) const noexcept
+    {
+        T g = x;
+        for (int c = 0; c < SampleTraits<T>::numChannels; ++c)
+            SampleTraits<T>::channel (g, c) = gainForLevel (SampleTraits<T>::channel (x, c));
+        return g;
+    }
+};
+
+//==============================================================================
+/** Smooth minimum of two gains. Near full gain it is the plain minimum; the blend widens as
+    the reduction deepens towards 3 dB. The two constants are 10^(-3/20). */
+struct SoftMinimum
+{
+    double softKnee = DecibelParameter::DB_TO_K (-3.0);
+    double minXSoftKnee = DecibelParameter::DB_TO_K (-3.0);
+
+    double getKnee (double a, double b) const noexcept
+    {
+        const double m = std::min (a, b);
+
+        if (m >= 1.0)
+            return 1.0;
+
+        if (m <= minXSoftKnee)
+            return softKnee;
+
+        return softKnee + (1.0 - softKnee) * (m - minXSoftKnee) / (1.0 - minXSoftKnee);
+    }
+
+    /** The smooth minimum of a and b, with r = a / b compared against the knee. */
+    double apply (double a, double b) const noexcept
+    {
+        const double k = getKnee (a, b);
+        const double r = a / b;
+
+        if (r <= k)
+            return a;
+
+        if (r < 2.0 - k)
+            return b * ((r + k) * (r + k) / 4.0 - r) / (k - 1.0);
+
+        return b;
+    }
+};
+
+//==============================================================================
+/** Release stage on gains in dB: a third-order pre-filter, then the output follows more
+    reduction at once and returns with a one-pole release. Its state starts at 0 dB. */
+template <typename T>
+class WeakLimiter
+{
+public:
+    /** Normalised frequency of the release one-pole (0.5 or more passes through). */
+    void setRelease (double normalisedFrequency) noexcept { release = designOnePole (normalisedFrequency); }
+    void setPreFilter (double normalisedFrequency) noexcept { preFilter.design (normalisedFrequency); }
+
+    /** Turns n gains in dB into linear gains. */
+    void processGR (const T* gainDb, T* gain, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const T y = preFilter.process (gainDb[i]);
+            T out = y;
+
+            for (int c = 0; c < SampleTraits<T>::numChannels; ++c)
+            {
+                const double yc = SampleTraits<T>::channel (y, c);
+                double& lastIn = SampleTraits<T>::channel (lastInput, c);
+                double& lastOut = SampleTraits<T>::channel (lastOutput, c);
+                const double o = yc < lastOut ? yc : release.b0 * yc + release.b1 * lastIn + release.a1 * lastOut;
+                lastIn = yc;
+                lastOut = o;
+                SampleTraits<T>::channel (out, c) = DecibelParameter::DB_TO_K (o);
+            }
+
+            gain[i] = out;
+        }
+    }
+
+    void reset() noexcept
+    {
+        lastInput = lastOutput = T {};
+        preFilter.clear();
+    }
+
+    const OnePoleCoeffs& getRelease() const noexcept { return release; }
+
+private:
+    OnePoleCoeffs release;
+    T lastInput {}, lastOutput {};
+    Bessel3<T> preFilter;
+};
+
+//==============================================================================
+/** Look-ahead machinery of a hold stage: the minimum of the last W gains, smoothed, while the
+    signal waits L frames so that the reduction is in place when a peak leaves the delay. */
+template <typename T>
+struct PeakHoldDetector
+{
+    Bessel2<T> holdSmoother;
+    LongDelayLineMinBase<T> minimumWindow;
+    DelayLineBase<T> signalDelay;
+    DelayLineBase<T> gainDelay;
+
+    /** No reduction: smoother at rest at gain 1, window full of 1, delays empty. */
+    void reset() noexcept
+    {
+        holdSmoother.restAt (1.0);
+        minimumWindow.fill (SampleTraits<T>::splat (1.0));
+        signalDelay.clear (T {});
+        gainDelay.clear (SampleTraits<T>::splat (1.0));
+    }
+};
+
+/** One hold stage: two knees (the second one is the limiter's knee parameter), the hold
+    detector and the release smoother that brings the gain back after the hold. */
+template <typename T>
+class PeakLimiterSimple
+{
+public:
+    PeakLimiterSimple() noexcept
+    {
+        knees[0].set (1.0, DecibelParameter::DB_TO_K (-6.0));
+        knees[1].set (1.0, DecibelParameter::DB_TO_K (-1.5));
+    }
+
+    /** Lengths and smoothers for a speed at the core's rate; allocates when a length changes. */
+    void configure (double speed, double rate)
+    {
+        const int hold = clampedLength (std::ceil (1.344e-4 * speed * rate));
+        const int window = clampedLength (std::ceil (4.687500000000001 * (1.344e-4 * speed) * rate));
+
+        detector.minimumWindow.setDelay (window);
+        detector.signalDelay.setDelay (hold, T {});
+        detector.gainDelay.setDelay (hold, SampleTraits<T>::splat (1.0));
+        detector.holdSmoother.design (0.4811252243246881 / hold);
+        holdLength = hold;
+        releaseSmoother.design ((1.0 / (0.0054975 * speed)) / rate);
+    }
+
+    /** Look-ahead hold: gains pass the minimum window, the hold smoother and the release
+        smoother; the signal is delayed by the hold length. */
+    void holdGR (T* signal, T* gains, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const T minimum = detector.minimumWindow.push (gains[i]);
+            const T y = detector.holdSmoother.process (minimum);
+            const T smoothed = releaseSmoother.next (y);
+            T out = y;
+
+            for (int c = 0; c < SampleTraits<T>::numChannels; ++c)
+            {
+                const double yc = SampleTraits<T>::channel (y, c);
+                if (! (yc < SampleTraits<T>::channel (releaseSmoother.y1, c)))
+                    SampleTraits<T>::channel (out, c) = SampleTraits<T>::channel (smoothed, c);
+            }
+
+            releaseSmoother.shift (y, out);
+            gains[i] = out;
+            signal[i] = detector.signalDelay.exchange (signal[i]);
+        }
+    }
+
+    /** Hold bypassed: gains and signal are both delayed by the hold length, so the latency
+        does not depend on the hold switch. */
+    void bypassHoldGRpostprocess (T* signal, T* gains, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            gains[i] = detector.gainDelay.exchange (gains[i]);
+            signal[i] = detector.signalDelay.exchange (signal[i]);
+        }
+    }
+
+    void reset() noexcept
+    {
+        detector.reset();
+        releaseSmoother.restAt (1.0);
+    }
+
+    const SoftKnee& activeKnee() const noexcept { return knees[kneeIndex]; }
+
+    SoftKnee knees[2];
+    int kneeIndex = 0;
+    PeakHoldDetector<T> detector;
+    int holdLength = 0;
+    Bessel2<T> releaseSmoother;
+
+    /** Longest hold or window (frames): guards against absurd speeds and rates. */
+    static constexpr int maxLength = 1 << 18;
+
+private:
+    static int clampedLength (double frames) noexcept
+    {
+        if (! (frames >= 1.0))
+            return 1;
+        return frames > (double) maxLength ? maxLength : (int) frames;
+    }
+};
+
+} // namespace pkl

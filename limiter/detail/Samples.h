@@ -1,0 +1,128 @@
+#pragma once
+
+// Sample types shared by every stage of the limiter library: the stereo frame, the fixed-size
+// line that all processing works on, and the decibel conversions.
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+#if defined(__SSE__) || defined(_M_X64)
+ #include <xmmintrin.h>
+#endif
+
+namespace pkl
+{
+
+/** A stereo frame of two doubles: left and right, or mid and side while mid/side is on.
+    Arithmetic is component-wise, so every stage computes each channel exactly as it would
+    compute a single double; that keeps the one-channel and the stereo paths bit-identical. */
+struct S_Sample
+{
+    double l = 0.0;
+    double r = 0.0;
+
+    constexpr S_Sample() noexcept = default;
+    constexpr S_Sample (double left, double right) noexcept : l (left), r (right) {}
+    explicit constexpr S_Sample (double both) noexcept : l (both), r (both) {}
+
+    constexpr double& operator[] (int channel) noexcept { return channel == 0 ? l : r; }
+    constexpr double operator[] (int channel) const noexcept { return channel == 0 ? l : r; }
+
+    constexpr S_Sample& operator+= (const S_Sample& o) noexcept { l += o.l; r += o.r; return *this; }
+    constexpr S_Sample& operator-= (const S_Sample& o) noexcept { l -= o.l; r -= o.r; return *this; }
+    constexpr S_Sample& operator*= (const S_Sample& o) noexcept { l *= o.l; r *= o.r; return *this; }
+    constexpr S_Sample& operator*= (double k) noexcept { l *= k; r *= k; return *this; }
+};
+
+constexpr S_Sample operator+ (S_Sample a, const S_Sample& b) noexcept { return { a.l + b.l, a.r + b.r }; }
+constexpr S_Sample operator- (S_Sample a, const S_Sample& b) noexcept { return { a.l - b.l, a.r - b.r }; }
+constexpr S_Sample operator* (const S_Sample& a, const S_Sample& b) noexcept { return { a.l * b.l, a.r * b.r }; }
+constexpr S_Sample operator/ (const S_Sample& a, const S_Sample& b) noexcept { return { a.l / b.l, a.r / b.r }; }
+constexpr S_Sample operator* (double k, const S_Sample& a) noexcept { return { k * a.l, k * a.r }; }
+constexpr S_Sample operator* (const S_Sample& a, double k) noexcept { return { a.l * k, a.r * k }; }
+constexpr S_Sample operator/ (const S_Sample& a, double k) noexcept { return { a.l / k, a.r / k }; }
+constexpr S_Sample operator+ (const S_Sample& a, double k) noexcept { return { a.l + k, a.r + k }; }
+constexpr S_Sample operator- (double k, const S_Sample& a) noexcept { return { k - a.l, k - a.r }; }
+
+/** Per-type access so that channel-wise code is written once for double and S_Sample. */
+template <typename T>
+struct SampleTraits;
+
+template <>
+struct SampleTraits<double>
+{
+    static constexpr int numChannels = 1;
+    static constexpr double& channel (double& x, int) noexcept { return x; }
+    static constexpr double channel (const double& x, int) noexcept { return x; }
+    static constexpr double splat (double v) noexcept { return v; }
+};
+
+template <>
+struct SampleTraits<S_Sample>
+{
+    static constexpr int numChannels = 2;
+    static constexpr double& channel (S_Sample& x, int c) noexcept { return x[c]; }
+    static constexpr double channel (const S_Sample& x, int c) noexcept { return x[c]; }
+    static constexpr S_Sample splat (double v) noexcept { return S_Sample (v); }
+};
+
+template <typename T>
+inline T sampleAbs (const T& x) noexcept
+{
+    T y = x;
+    for (int c = 0; c < SampleTraits<T>::numChannels; ++c)
+        SampleTraits<T>::channel (y, c) = std::abs (SampleTraits<T>::channel (x, c));
+    return y;
+}
+
+/** A line of at most N frames and its count of valid frames; one spare frame is never read. */
+template <typename T, int N>
+struct SampleLineBase
+{
+    static constexpr int capacity = N;
+
+    T samples[(size_t) N + 1] {};
+    int32_t count = 0;
+
+    T& operator[] (int i) noexcept { return samples[i]; }
+    const T& operator[] (int i) const noexcept { return samples[i]; }
+};
+
+/** Decibel conversions used throughout the library; each keeps its scale as a local constant. */
+struct DecibelParameter
+{
+    static double DB_TO_K (double db) noexcept
+    {
+        constexpr double scale = 0.1151292546497023; // ln 10 / 20
+        return std::exp (db * scale);
+    }
+
+    static double K_TO_DB (double k) noexcept
+    {
+        constexpr double scale = 8.685889638065035; // 20 / ln 10
+        return std::log (k) * scale;
+    }
+};
+
+/** Flushes denormals to zero for the lifetime of the object: the recursive filters decay
+    towards zero on silence and would otherwise slow to a crawl. */
+class ScopedFlushDenormals
+{
+public:
+#if defined(__SSE__) || defined(_M_X64)
+    ScopedFlushDenormals() noexcept : saved (_mm_getcsr()) { _mm_setcsr (saved | 0x8040u); }
+    ~ScopedFlushDenormals() { _mm_setcsr (saved); }
+
+private:
+    unsigned int saved;
+#else
+    ScopedFlushDenormals() noexcept = default;
+#endif
+
+public:
+    ScopedFlushDenormals (const ScopedFlushDenormals&) = delete;
+    ScopedFlushDenormals& operator= (const ScopedFlushDenormals&) = delete;
+};
+
+} // namespace pkl

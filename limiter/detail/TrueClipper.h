@@ -1,0 +1,68 @@
+#pragma once
+
+// True-peak clipper for one channel. The band-limited waveform is estimated at four times the
+// rate by a polyphase interpolator; a cubic through the four sub-sample values locates the
+// true peak, and a window-shaped gain dip is written into a gain history ahead of the delayed
+// signal. A plain mode clips the delayed sample instead; a 150 ms crossfade joins the modes.
+
+#include "vfilters.h"
+
+#include <vector>
+
+namespace pkl
+{
+
+class TrueClipper
+{
+public:
+    /** Builds the prototype and the four phases; the rate-dependent part is sized by
+        setSampleRate, which must run before processing. */
+    TrueClipper();
+
+    /** Sizes every rate-dependent buffer (allocates); the owner resets afterwards. */
+    void setSampleRate (double rate);
+    /** No reduction: histories cleared, gains at 1, crossfade at the current mode's end. */
+    void reset() noexcept;
+    double processSample (double x) noexcept;
+
+    /** 1 = true peak, 0 = plain clipping of the delayed sample. */
+    void setMode (int newMode) noexcept { mode = newMode; }
+    int getMode() const noexcept { return mode; }
+    void setCeiling (double linear) noexcept { ceiling = linear; }
+    double getCeiling() const noexcept { return ceiling; }
+
+    /** m/2 + 1 + P/2 + b samples at the current rate. */
+    int getLatency() const noexcept { return latency; }
+    int getCrossfadeLength() const noexcept { return crossfadeLength; }
+
+    static constexpr int historyLength = 193; ///< P
+    static constexpr int tapsPerPhase = 192;
+
+private:
+    double phaseSum (int phase) const noexcept;
+
+    // Phases 1 to 3 interleaved in pairs (p1 j, p1 j+1, p2 j, p2 j+1, p3 j, p3 j+1) so that the
+    // three sums advance together over one contiguous run of the history.
+    std::vector<double> interleavedPhases;
+    std::vector<double> phases[4];
+    NewestFirstHistory<double> inputHistory;
+    bool phase0Exact = false;
+    double centreTap = 0.0;
+    int prototypeLength = 0;
+    NewestFirstHistory<double> gainHistory;
+    bool exact[4] = { false, false, false, false };
+    int windowLo = 0, windowHi = 0;
+    std::vector<double> dipWindow, oneMinusDipWindow;
+    DelayLineBase<double> alignedDelay;
+    LongDelayLineMaxBase<double> maximumWindow;
+    Bessel2<double> gainSmoother;
+    int mode = 0;
+    int crossfadeLength = 1600, crossfadePosition = 0;
+    bool idle = true;
+    double ceiling = 1.0;
+    double smoothedGain = 1.0;
+    DelayLineBase<double> outputDelay;
+    int dipLength = 0, alignDelay = 0, latency = 0;
+};
+
+} // namespace pkl
