@@ -1,0 +1,456 @@
+#include "Ebu128LoudnessMeter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+//==============================================================================
+SecondOrderIIRFilter::SecondOrderIIRFilter (double b0At48k, double b1At48k, double b2At48k,
+                                            double a1At48k, double a2At48k)
+    : at48k { b0At48k, b1At48k, b2At48k, a1At48k, a2At48k },
+      current (at48k)
+{
+    // Undo the bilinear transform of the 48 kHz design to recover its analog prototype.
+    const auto& c = at48k;
+    const double k = std::sqrt ((c.a1 + c.a2 + 1.0) / (c.a2 - c.a1 + 1.0));
+    arctanK = std::atan (k);
+    q = k / ((2.0 - 2.0 * c.a2) / (c.a2 - c.a1 + 1.0));
+    vh = (c.b0 - c.b1 + c.b2) / (c.a2 - c.a1 + 1.0);
+    vb = (c.b0 - c.b2) / (1.0 - c.a2);
+    vl = (c.b0 + c.b1 + c.b2) / (c.a1 + c.a2 + 1.0);
+}
+
+void SecondOrderIIRFilter::prepareToPlay (double sampleRate, int numberOfChannels)
+{
+    numChannels = std::max (0, numberOfChannels);
+    z1.assign ((size_t) numChannels, 0.0);
+    z2.assign ((size_t) numChannels, 0.0);
+
+    if (sampleRate == 48000.0)
+    {
+        current = at48k;
+        return;
+    }
+
+    const double k = std::tan (arctanK * 48000.0 / sampleRate);
+    const double kk = k * k;
+    const double d = 1.0 + k / q + kk;
+    current.b0 = (vh + vb * k / q + vl * kk) / d;
+    current.b1 = 2.0 * (vl * kk - vh) / d;
+    current.b2 = (vh - vb * k / q + vl * kk) / d;
+    current.a1 = 2.0 * (kk - 1.0) / d;
+    current.a2 = (1.0 - k / q + kk) / d;
+}
+
+void SecondOrderIIRFilter::releaseResources() {}
+
+void SecondOrderIIRFilter::processBlock (juce::AudioBuffer<float>& buffer) noexcept
+{
+    process (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), buffer.getNumSamples());
+}
+
+void SecondOrderIIRFilter::process (float* const* channels, int numChannelsToProcess, int numSamples) noexcept
+{
+    const int channelsToFilter = std::min (numChannels, numChannelsToProcess);
+    const auto [b0, b1, b2, a1, a2] = current;
+
+    for (int ch = 0; ch < channelsToFilter; ++ch)
+    {
+        float* samples = channels[ch];
+        double s1 = z1[(size_t) ch];
+        double s2 = z2[(size_t) ch];
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const double w = (double) samples[i] - a1 * s1 - a2 * s2;
+            const double y = b0 * w + b1 * s1 + b2 * s2;
+            s2 = s1;
+            s1 = w;
+            // Flushing the tail keeps silence exactly silent, so a silent block reads -300.
+            samples[i] = (y > 1.0e-8 || y < -1.0e-8) ? (float) y : 0.0f;
+        }
+
+        z1[(size_t) ch] = s1;
+        z2[(size_t) ch] = s2;
+    }
+}
+
+void SecondOrderIIRFilter::reset() noexcept
+{
+    std::fill (z1.begin(), z1.end(), 0.0);
+    std::fill (z2.begin(), z2.end(), 0.0);
+}
+
+//==============================================================================
+void Ebu128LoudnessMeter::LoudnessHistogram::allocate()
+{
+    counts.assign ((size_t) (highestKey - lowestKey + 1), 0);
+    clear();
+}
+
+void Ebu128LoudnessMeter::LoudnessHistogram::clear() noexcept
+{
+    std::fill (counts.begin(), counts.end(), 0);
+    total = 0;
+    largestKey = lowestKey;
+}
+
+void Ebu128LoudnessMeter::LoudnessHistogram::add (double loudness) noexcept
+{
+    const double tenths = std::clamp (loudness * 10.0, (double) lowestKey, (double) highestKey);
+    const int key = std::clamp (Ebu128LoudnessMeter::round (tenths), lowestKey, highestKey);
+    ++counts[(size_t) (key - lowestKey)];
+    ++total;
+    largestKey = std::max (largestKey, key);
+}
+
+int Ebu128LoudnessMeter::LoudnessHistogram::firstKeyAtOrAbove (double gate) const noexcept
+{
+    const double tenths = std::clamp (gate * 10.0, (double) lowestKey, (double) highestKey);
+    int key = std::max (lowestKey, (int) tenths); // truncation toward zero, as the gate's resolution
+
+    while (key <= largestKey && countAt (key) == 0)
+        ++key;
+
+    return key;
+}
+
+//==============================================================================
+Ebu128LoudnessMeter::Ebu128LoudnessMeter()
+{
+    prepareToPlay (44100.0, 2, 512, 20);
+}
+
+void Ebu128LoudnessMeter::prepareToPlay (double sampleRate, int numberOfInputChannels,
+                                         int estimatedSamplesPerBlock, int expectedRequestRate)
+{
+    numberOfChannels = std::max (0, numberOfInputChannels);
+
+    // processBlock measures longer blocks in pieces of this size, so it never has to grow it.
+    measurementBuffer.setSize (numberOfChannels, std::max (1, estimatedSamplesPerBlock));
+    preFilter.prepareToPlay (sampleRate, numberOfChannels);
+    lowFrequencyFilter.prepareToPlay (sampleRate, numberOfChannels);
+
+    // Bins per second: a multiple of 10 (so 100 ms is a whole number of bins) that divides the
+    // rate (so every bin holds the same number of samples).
+    const auto integerRate = (std::int64_t) sampleRate;
+    std::int64_t rate = expectedRequestRate < 10 ? 10
+                                                 : ((std::int64_t) expectedRequestRate - 1) / 10 * 10 + 10;
+    while (rate != 0 && integerRate % rate != 0)
+    {
+        rate += 10;
+
+        if ((double) rate > sampleRate / 2.0)
+        {
+            rate = 10;
+            break;
+        }
+    }
+
+    const int binsPerSecond = (int) rate;
+    numberOfBins = 3 * binsPerSecond;
+    samplesPerBin = std::max (1, (int) (sampleRate / binsPerSecond));
+    samplesInAllBins = numberOfBins * samplesPerBin;
+    numberOfBinsToCover100ms = binsPerSecond / 10;
+    numberOfBinsToCover400ms = 4 * binsPerSecond / 10;
+    numberOfSamplesIn400ms = numberOfBinsToCover400ms * samplesPerBin;
+
+    currentBin = 0;
+    numberOfSamplesInTheCurrentBin = 0;
+    numberOfBinsSinceLastGateEvaluation = 1;
+
+    bins.assign ((size_t) numberOfChannels * (size_t) numberOfBins, 0.0);
+    averageOfTheLast3s.assign ((size_t) numberOfChannels, 0.0);
+    averageOfTheLast400ms.assign ((size_t) numberOfChannels, 0.0);
+
+    // BS.1770 weights the surround pair (channels 3 and 4) by +1.5 dB.
+    channelWeighting.assign ((size_t) numberOfChannels, 1.0);
+    for (int ch = 3; ch <= 4 && ch < numberOfChannels; ++ch)
+        channelWeighting[(size_t) ch] = 1.41;
+
+    momentaryLoudnessForIndividualChannels.assign ((size_t) numberOfChannels, minimalReturnValue);
+
+    histogramOfBlockLoudness.allocate();
+    histogramOfBlockLoudnessLRA.allocate();
+
+    energyOfHistogramKey.resize ((size_t) (LoudnessHistogram::highestKey - LoudnessHistogram::lowestKey + 1));
+    for (int key = LoudnessHistogram::lowestKey; key <= LoudnessHistogram::highestKey; ++key)
+        energyOfHistogramKey[(size_t) (key - LoudnessHistogram::lowestKey)] = std::pow (10.0, (key * 0.1 + 0.691) * 0.1);
+
+    reset();
+}
+
+void Ebu128LoudnessMeter::reset() noexcept
+{
+    std::fill (bins.begin(), bins.end(), 0.0);
+    std::fill (averageOfTheLast3s.begin(), averageOfTheLast3s.end(), 0.0);
+    std::fill (averageOfTheLast400ms.begin(), averageOfTheLast400ms.end(), 0.0);
+    std::fill (momentaryLoudnessForIndividualChannels.begin(), momentaryLoudnessForIndividualChannels.end(), minimalReturnValue);
+
+    numberOfBinsSinceLastGateEvaluation = 1;
+    measurementDuration = 0;
+
+    numberOfBlocksToCalculateRelativeThreshold = 0;
+    sumOfAllBlocksToCalculateRelativeThreshold = 0.0;
+    relativeThreshold = absoluteThreshold;
+    numberOfBlocksToCalculateRelativeThresholdLRA = 0;
+    sumOfAllBlocksToCalculateRelativeThresholdLRA = 0.0;
+    relativeThresholdLRA = absoluteThreshold;
+
+    histogramOfBlockLoudness.clear();
+    histogramOfBlockLoudnessLRA.clear();
+
+    integratedLoudness = minimalReturnValue;
+    shortTermLoudness = maximumShortTermLoudness = minimalReturnValue;
+    momentaryLoudness = maximumMomentaryLoudness = minimalReturnValue;
+    loudnessRangeStart = loudnessRangeEnd = minimalReturnValue;
+}
+
+int Ebu128LoudnessMeter::round (double d) noexcept
+{
+    return (int) (d > 0.0 ? d + 0.5 : d - 0.5);
+}
+
+float Ebu128LoudnessMeter::toLoudness (double weightedMeanSquare) noexcept
+{
+    if (! (weightedMeanSquare > 0.0))
+        return minimalReturnValue;
+
+    return std::max (minimalReturnValue, (float) (10.0 * std::log10 (weightedMeanSquare) - 0.691));
+}
+
+double Ebu128LoudnessMeter::weightedSum (const std::vector<double>& averages) const noexcept
+{
+    double sum = 0.0;
+
+    for (size_t ch = 0; ch < averages.size(); ++ch)
+        sum += channelWeighting[ch] * averages[ch];
+
+    return sum;
+}
+
+const std::vector<float>& Ebu128LoudnessMeter::getMomentaryLoudnessForIndividualChannels() noexcept
+{
+    for (size_t ch = 0; ch < momentaryLoudnessForIndividualChannels.size(); ++ch)
+        momentaryLoudnessForIndividualChannels[ch] = toLoudness (averageOfTheLast400ms[ch]);
+
+    return momentaryLoudnessForIndividualChannels;
+}
+
+//==============================================================================
+void Ebu128LoudnessMeter::processBlock (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const int numInputChannels = buffer.getNumChannels();
+    const int numSamples = buffer.getNumSamples();
+
+    currentBlockIsSilent = freezeLoudnessRangeOnSilence
+                        && (buffer.hasBeenCleared() || numInputChannels == 0
+                            || buffer.getMagnitude (0, numSamples) < 1.0e-12f);
+
+    const int channelsToMeasure = std::min (numInputChannels, numberOfChannels);
+    const int pieceCapacity = measurementBuffer.getNumSamples();
+    float* const* squares = measurementBuffer.getArrayOfWritePointers();
+
+    for (int start = 0; start < numSamples; start += pieceCapacity)
+    {
+        const int n = std::min (pieceCapacity, numSamples - start);
+
+        for (int ch = 0; ch < channelsToMeasure; ++ch)
+        {
+            if (buffer.hasBeenCleared())
+                juce::FloatVectorOperations::clear (squares[ch], n);
+            else
+                juce::FloatVectorOperations::copy (squares[ch], buffer.getReadPointer (ch, start), n);
+        }
+
+        preFilter.process (squares, channelsToMeasure, n);
+        lowFrequencyFilter.process (squares, channelsToMeasure, n);
+
+        for (int ch = 0; ch < channelsToMeasure; ++ch)
+            juce::FloatVectorOperations::multiply (squares[ch], squares[ch], n);
+
+        addSquares (channelsToMeasure, 0, n);
+    }
+}
+
+void Ebu128LoudnessMeter::addSquares (int numChannelsToAdd, int startSample, int numSamples) noexcept
+{
+    int position = startSample;
+    const int end = startSample + numSamples;
+
+    for (;;)
+    {
+        const int piece = std::min (samplesPerBin - numberOfSamplesInTheCurrentBin, end - position);
+
+        for (int ch = 0; ch < numChannelsToAdd; ++ch)
+        {
+            const float* squares = measurementBuffer.getReadPointer (ch, position);
+            double sum = bins[(size_t) ch * (size_t) numberOfBins + (size_t) currentBin];
+
+            for (int i = 0; i < piece; ++i)
+                sum += (double) squares[i];
+
+            bins[(size_t) ch * (size_t) numberOfBins + (size_t) currentBin] = sum;
+        }
+
+        position += piece;
+        numberOfSamplesInTheCurrentBin += piece;
+
+        if (numberOfSamplesInTheCurrentBin < samplesPerBin)
+            return;
+
+        completeBin();
+
+        currentBin = (currentBin + 1) % numberOfBins;
+        numberOfSamplesInTheCurrentBin = 0;
+
+        // Every prepared channel moves on, so one missing from a block reads as silent.
+        for (int ch = 0; ch < numberOfChannels; ++ch)
+            bins[(size_t) ch * (size_t) numberOfBins + (size_t) currentBin] = 0.0;
+
+        if (position == end)
+            return;
+    }
+}
+
+void Ebu128LoudnessMeter::completeBin() noexcept
+{
+    for (int ch = 0; ch < numberOfChannels; ++ch)
+    {
+        const double* ring = bins.data() + (size_t) ch * (size_t) numberOfBins;
+
+        double sumOfAllBins = 0.0;
+        for (int b = 0; b < numberOfBins; ++b)
+            sumOfAllBins += ring[b];
+
+        double sumOf400ms = 0.0;
+        for (int b = 0, index = currentBin; b < numberOfBinsToCover400ms; ++b)
+        {
+            sumOf400ms += ring[index];
+            index = (index == 0 ? numberOfBins : index) - 1;
+        }
+
+        averageOfTheLast3s[(size_t) ch] = sumOfAllBins / samplesInAllBins;
+        averageOfTheLast400ms[(size_t) ch] = sumOf400ms / numberOfSamplesIn400ms;
+    }
+
+    // Both windows are read only once every channel is up to date, so a maximum is always a
+    // loudness the signal really had.
+    shortTermLoudness = toLoudness (weightedSum (averageOfTheLast3s));
+    maximumShortTermLoudness = std::max (maximumShortTermLoudness, shortTermLoudness);
+    momentaryLoudness = toLoudness (weightedSum (averageOfTheLast400ms));
+    maximumMomentaryLoudness = std::max (maximumMomentaryLoudness, momentaryLoudness);
+
+    if (numberOfBinsSinceLastGateEvaluation == numberOfBinsToCover100ms)
+    {
+        ++measurementDuration;
+        numberOfBinsSinceLastGateEvaluation = 1;
+        updateIntegratedLoudness();
+        updateLoudnessRange (currentBlockIsSilent);
+    }
+    else
+    {
+        ++numberOfBinsSinceLastGateEvaluation;
+    }
+}
+
+void Ebu128LoudnessMeter::updateIntegratedLoudness() noexcept
+{
+    const double energy = weightedSum (averageOfTheLast400ms);
+    const double loudness = 10.0 * std::log10 (energy) - 0.691;
+
+    // A gating block counts once it lies wholly inside the measurement: earlier windows still
+    // hold the silence from before the reset.
+    const bool blockIsComplete = measurementDuration * numberOfBinsToCover100ms >= numberOfBinsToCover400ms;
+
+    if (blockIsComplete && std::isfinite (loudness))
+    {
+        if (loudness > absoluteThreshold)
+        {
+            ++numberOfBlocksToCalculateRelativeThreshold;
+            sumOfAllBlocksToCalculateRelativeThreshold += energy;
+            relativeThreshold = 10.0 * std::log10 (sumOfAllBlocksToCalculateRelativeThreshold
+                                                   / numberOfBlocksToCalculateRelativeThreshold) - 10.691;
+        }
+
+        if (loudness > lowestBlockLoudnessToConsider)
+            histogramOfBlockLoudness.add (loudness);
+    }
+
+    const auto& histogram = histogramOfBlockLoudness;
+
+    // The absolute gate holds even when the relative one falls below it (quiet programme).
+    const double gate = std::max (relativeThreshold, absoluteThreshold);
+
+    if (histogram.isEmpty() || ! (gate < histogram.getLargestKey() / 10.0))
+        return;
+
+    double energySum = 0.0;
+    double countSum = 0.0;
+
+    for (int key = histogram.firstKeyAtOrAbove (gate); key <= histogram.getLargestKey(); ++key)
+    {
+        const int count = histogram.countAt (key);
+        energySum += count * energyOfHistogramKey[(size_t) (key - LoudnessHistogram::lowestKey)];
+        countSum += count;
+    }
+
+    integratedLoudness = countSum < 1.0 ? minimalReturnValue
+                                        : (float) (10.0 * std::log10 (energySum / countSum) - 0.691);
+}
+
+void Ebu128LoudnessMeter::updateLoudnessRange (bool blockIsSilent) noexcept
+{
+    const double energy = weightedSum (averageOfTheLast3s);
+    const double loudness = 10.0 * std::log10 (energy) - 0.691;
+
+    // Short-term values before the first full 3 s would widen the range by the fade-in from
+    // the silence before the reset.
+    const bool windowIsComplete = measurementDuration * numberOfBinsToCover100ms >= numberOfBins;
+
+    if (windowIsComplete && std::isfinite (loudness))
+    {
+        if (loudness > absoluteThreshold)
+        {
+            ++numberOfBlocksToCalculateRelativeThresholdLRA;
+            sumOfAllBlocksToCalculateRelativeThresholdLRA += energy;
+            relativeThresholdLRA = 10.0 * std::log10 (sumOfAllBlocksToCalculateRelativeThresholdLRA
+                                                      / numberOfBlocksToCalculateRelativeThresholdLRA) - 20.691;
+        }
+
+        if (loudness > lowestBlockLoudnessToConsider)
+            histogramOfBlockLoudnessLRA.add (loudness);
+    }
+
+    const auto& histogram = histogramOfBlockLoudnessLRA;
+    const double gate = std::max (relativeThresholdLRA, absoluteThreshold);
+
+    if (histogram.isEmpty() || ! (gate < histogram.getLargestKey() / 10.0))
+        return;
+
+    const int firstKey = histogram.firstKeyAtOrAbove (gate);
+    const int largestKey = histogram.getLargestKey();
+
+    long long total = 0;
+    for (int key = firstKey; key <= largestKey; ++key)
+        total += histogram.countAt (key);
+
+    // The 10th and 95th percentiles of the gated short-term values.
+    int lowerKey = firstKey;
+    long long running = histogram.countAt (lowerKey);
+    while ((double) total * 0.1 > (double) running && lowerKey < largestKey)
+        running += histogram.countAt (++lowerKey);
+
+    int upperKey = largestKey;
+    running = histogram.countAt (upperKey);
+    while ((double) running < (double) total * 0.05 && upperKey > firstKey)
+        running += histogram.countAt (--upperKey);
+
+    if (freezeLoudnessRangeOnSilence && blockIsSilent)
+        return;
+
+    loudnessRangeStart = (float) (lowerKey * 0.1);
+    loudnessRangeEnd = (float) (upperKey * 0.1);
+}
