@@ -1,0 +1,106 @@
+#pragma once
+
+#include "UserData.h"
+
+#include <juce_core/juce_core.h>
+#include <memory>
+
+/** Requests to the maker's HTTPS JSON service and downloads of the files its answers name.
+    Every call is synchronous, keeps no state and blocks its thread until the answer is read or
+    the connection fails; call them from worker threads only, never from the audio thread.
+    No exception leaves them: a failure is a void answer or an empty block. */
+namespace corvex
+{
+    /** Where requests go and how they are bounded; read at the start of every request. */
+    struct ServiceSettings
+    {
+        /** https origin without a path; empty means the build's service origin. */
+        juce::String origin;
+
+        /** Certificate authorities to trust instead of the system's (tests); none: the system's. */
+        juce::File certificateAuthorityFile;
+
+        /** Connection set-up, and any later stretch without data, of requests and downloads. */
+        int timeoutMs = 60000;
+
+        size_t maximumAnswerBytes = 8 * 1024 * 1024;
+
+        /** Bound of one download, all its attempts together (profiles and EQ libraries are the
+            largest files). */
+        size_t maximumDownloadBytes = 256 * 1024 * 1024;
+    };
+
+    ServiceSettings getServiceSettings();
+
+    /** Replaces the settings for every later request, on any thread. */
+    void setServiceSettings (const ServiceSettings& settings);
+
+    /** The client name sent as "client_name" with every request. */
+    juce::String getClientName();
+
+    /** Opens one request to the service origin + "/" + the sub-path (query included) with the
+        service's headers; `statusCode` receives the HTTP status. Returns the answer's body as a
+        stream, or nothing when no whole answer came. */
+    std::unique_ptr<juce::InputStream> getInputStream (const juce::String& subPathWithClientName,
+                                                       const juce::String& body,
+                                                       int* statusCode,
+                                                       bool post);
+
+    /** Sends the body to the endpoint (sub-path ending with "client_name=") and returns the
+        parsed JSON answer; void when there was none or it was not JSON. An answer object
+        without "status_code" gets the HTTP status under that name. The last argument has no
+        effect. */
+    juce::var callEndpoint (const juce::String& endpoint, const juce::String& body, bool post, bool reserved);
+
+    /** Builds the request body from the flags and the record (members in the service's order:
+        client key, product, user, device, credential, profile info, software check, update,
+        generic profile, generic and personalised update checks) and sends it. */
+    juce::var callEndpoint (const juce::String& endpoint,
+                            const juce::String& userId,
+                            const juce::String& oneTimePassword,
+                            bool device,
+                            bool credential,
+                            bool hrtfInfo,
+                            bool softwareUpdate,
+                            bool update,
+                            const UserData& record,
+                            bool post,
+                            bool generic);
+
+    /** The body of the headphone-list request, written by the JSON writer so that no value can
+        change its structure. */
+    juce::String getResourcesBody (const juce::String& userId, const juce::String& headphonesVersion);
+
+    // Members of the request body; each returns a new object.
+    juce::var getProductInfo();
+    juce::var getUserInfo (const juce::String& userId, const juce::String& oneTimePassword);
+    juce::var getDeviceInfo();
+    juce::var getCredentialInfo();
+    juce::var getEnable();
+    juce::var getSoftwareUpdateCheck();
+    juce::var getUpdateInfo();
+    juce::var getGenericHrtfUpdateCheck (const UserData& record);
+    juce::var getGenericHrtfUpdateCheckParams (const UserData& record);
+    juce::var getHalvernUpdateCheck (const UserData& record);
+    juce::var getHalvernUpdateCheckParams (const UserData& record);
+
+    /** Downloads a file named by an answer with a plain GET. An "http://" address is rewritten
+        to "https://" in `url` itself. Does nothing when `length` is above 0. A download that
+        opens without announcing a length is tried up to five times, one that cannot be opened
+        (no connection, an error status) once. `length` receives the last announced length (-1
+        for none); the download succeeded only when it is above 0 and equals the block's size,
+        which the caller checks. */
+    juce::MemoryBlock downloadToMemoryBlock (juce::String& url, int& length);
+}
+
+/** Reads the four values every answer carries ("exec_id", "status_code", "return_code",
+    "message"; an absent member reads as empty or 0) and returns the answer's object. When the
+    answer is no object, writes nothing and returns null, so codes preset to -1 stay -1. */
+juce::DynamicObject* handleResponse (const juce::var& answer,
+                                     juce::String& execId,
+                                     int& statusCode,
+                                     int& returnCode,
+                                     juce::String& message);
+
+/** Whether the hosting process runs in an application sandbox; never on this platform. */
+bool isHostSandboxed();

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** The one HTTPS layer of the program (libcurl underneath). Only https addresses are ever
+    fetched, redirects included, and the server's certificate is always verified. Each call is
+    synchronous, shares nothing with other calls and may run on any thread except the audio
+    thread. */
+namespace sonoveil::platform
+{
+    struct HttpsRequest
+    {
+        juce::String url;
+
+        /** "GET" or "POST"; a POST sends `body`. */
+        juce::String method { "GET" };
+        juce::String body;
+
+        /** Extra header lines separated by line feeds. An "Accept-Encoding" line is sent as given
+            and makes the answer be decoded (gzip, deflate) before it is returned. */
+        juce::String extraHeaders;
+
+        /** Limits the connection set-up, and then any stretch without a byte in either
+            direction; 0 or less means no limit. */
+        int timeoutMs = 60000;
+
+        int maximumRedirects = 5;
+
+        /** An answer (decoded) longer than this, or announcing a longer length, is refused. */
+        size_t maximumBytes = 64 * 1024 * 1024;
+
+        /** Certificate authorities to trust instead of the system's; a non-existent file means
+            the system's store. */
+        juce::File certificateAuthorityFile;
+    };
+
+    struct HttpsResponse
+    {
+        enum class Outcome
+        {
+            /** No answer: refused or failed connection, certificate or protocol refused, time-out
+                before the answer's headers, too many redirects, answer too long. */
+            failed,
+            /** The headers of the final answer arrived but its body broke off. */
+            interrupted,
+            complete
+        };
+
+        Outcome outcome = Outcome::failed;
+
+        /** HTTP status of the final answer; 0 when there was none. */
+        int statusCode = 0;
+
+        /** The length the final answer announced; -1 when it announced none. */
+        juce::int64 reportedLength = -1;
+
+        /** The bytes received (decoded when the request announced encodings). */
+        juce::MemoryBlock body;
+    };
+
+    /** Performs one request; never throws. */
+    HttpsResponse performHttpsRequest (const HttpsRequest& request);
+}

@@ -1,0 +1,252 @@
+#!/usr/bin/env python3
+"""A local stand-in for the maker's HTTPS service, run by the service tests.
+
+Usage: test_service.py FOLDER [--rogue]
+
+Creates, in FOLDER, a certificate authority the tests trust ("ca.pem"), a server certificate
+it signed for 127.0.0.1, and a second authority with its own server certificate that the tests
+do not trust (served with --rogue). Listens on 127.0.0.1 over HTTPS and on a second port over
+plain HTTP (to show that nothing is ever fetched from it), then prints one JSON line:
+{"port": ..., "plain_port": ..., "ca": ...}.
+
+It is driven through stdin, one JSON command per line, each answered by one JSON line:
+  {"op": "answer", "path": "/status-check/v1.0", "answers": [ANSWER, ...]}
+      answers for a path (without query): each request takes the next, the last one stays.
+  {"op": "requests"}  every request so far: method, scheme, path, query, headers, body.
+  {"op": "reset"}     forget answers and requests.
+ANSWER members (all optional):
+  status (200), json (a value sent as JSON), text, size (that many pattern bytes),
+  encoding ("gzip" or "deflate"), length ("exact", "none": close-delimited, "chunked",
+  or a number to announce instead of the real length, which truncates the body),
+  delay (seconds before answering), redirect (a Location; status 302 unless given),
+  headers (extra header members), drop (close without answering).
+Unknown paths get 404 with an empty JSON object.
+
+It exits when stdin closes, so it never outlives the test that started it.
+"""
+
+import gzip
+import json
+import os
+import socket
+import ssl
+import subprocess
+import sys
+import threading
+import time
+import zlib
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+
+def openssl(*args):
+    subprocess.run(["openssl", *args], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def make_authority(folder, name):
+    key, cert = os.path.join(folder, name + ".key"), os.path.join(folder, name + ".pem")
+    openssl("req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+            "-keyout", key, "-out", cert, "-days", "2", "-subj", "/CN=Sonoveil test authority " + name)
+    return key, cert
+
+
+def make_server_certificate(folder, name, authority):
+    key, csr, cert = (os.path.join(folder, name + suffix) for suffix in (".key", ".csr", ".pem"))
+    openssl("req", "-new", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+            "-keyout", key, "-out", csr, "-subj", "/CN=127.0.0.1",
+            "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost")
+    openssl("x509", "-req", "-in", csr, "-CA", authority[1], "-CAkey", authority[0], "-CAcreateserial",
+            "-days", "2", "-copy_extensions", "copy", "-out", cert)
+    return key, cert
+
+
+class State:
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.answers = {}
+        self.requests = []
+
+    def record(self, entry):
+        with self.lock:
+            self.requests.append(entry)
+
+    def next_answer(self, path):
+        with self.lock:
+            queue = self.answers.get(path)
+            if not queue:
+                return {"status": 404, "json": {}}
+            return queue.pop(0) if len(queue) > 1 else queue[0]
+
+
+STATE = State()
+
+
+def pattern_bytes(size):
+    return bytes((i * 7 + 3) % 251 for i in range(size))
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    scheme = "https"
+
+    def log_message(self, *args):
+        pass
+
+    def handle(self):
+        try:
+            super().handle()
+        except (ConnectionError, ssl.SSLError, OSError):
+            pass
+
+    def do_GET(self):
+        self.serve()
+
+    def do_POST(self):
+        self.serve()
+
+    def serve(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        body = self.rfile.read(length) if length > 0 else b""
+        path, _, query = self.path.partition("?")
+        STATE.record({
+            "method": self.command,
+            "scheme": self.scheme,
+            "path": path,
+            "query": query,
+            "headers": [[k, v] for k, v in self.headers.items()],
+            "body": body.decode("utf-8", errors="replace"),
+        })
+
+        answer = STATE.next_answer(path)
+        time.sleep(float(answer.get("delay", 0)))
+
+        if answer.get("drop"):
+            self.close_connection = True
+            self.connection.shutdown(socket.SHUT_RDWR)
+            return
+
+        if "json" in answer:
+            payload = json.dumps(answer["json"]).encode("utf-8")
+        elif "size" in answer:
+            payload = pattern_bytes(int(answer["size"]))
+        else:
+            payload = answer.get("text", "").encode("utf-8")
+
+        headers = dict(answer.get("headers", {}))
+        encoding = answer.get("encoding")
+        if encoding == "gzip":
+            payload = gzip.compress(payload)
+            headers["Content-Encoding"] = "gzip"
+        elif encoding == "deflate":
+            payload = zlib.compress(payload)
+            headers["Content-Encoding"] = "deflate"
+
+        status = int(answer.get("status", 302 if "redirect" in answer else 200))
+        if "redirect" in answer:
+            headers["Location"] = answer["redirect"]
+
+        self.send_response(status)
+        for name, value in headers.items():
+            self.send_header(name, value)
+
+        mode = answer.get("length", "exact")
+        if mode == "none":
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.wfile.write(payload)
+            self.close_connection = True
+        elif mode == "chunked":
+            self.send_header("Transfer-Encoding", "chunked")
+            self.end_headers()
+            for start in range(0, len(payload), 1000):
+                chunk = payload[start:start + 1000]
+                self.wfile.write(b"%x\r\n%s\r\n" % (len(chunk), chunk))
+            self.wfile.write(b"0\r\n\r\n")
+        elif mode == "exact":
+            self.send_header("Content-Length", str(len(payload)))
+            self.end_headers()
+            self.wfile.write(payload)
+        else:
+            self.send_header("Content-Length", str(int(mode)))
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.wfile.write(payload)
+            self.wfile.flush()
+            self.close_connection = True
+            self.connection.shutdown(socket.SHUT_RDWR)
+
+
+class PlainHandler(Handler):
+    scheme = "http"
+
+
+class QuietServer(ThreadingHTTPServer):
+    daemon_threads = True
+
+    def handle_error(self, request, client_address):
+        pass
+
+
+class TlsServer(QuietServer):
+    def __init__(self, address, handler, context):
+        super().__init__(address, handler)
+        self.context = context
+
+    def get_request(self):
+        connection, address = self.socket.accept()
+        # The handshake runs in the handler's thread, so a stalled client blocks nobody else.
+        return self.context.wrap_socket(connection, server_side=True, do_handshake_on_connect=False), address
+
+
+def serve_in_background(server):
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+
+
+def handle_command(command):
+    op = command.get("op")
+    if op == "answer":
+        answers = command["answers"]
+        with STATE.lock:
+            STATE.answers[command["path"]] = list(answers if isinstance(answers, list) else [answers])
+        return {"ok": True}
+    if op == "requests":
+        with STATE.lock:
+            return {"requests": list(STATE.requests)}
+    if op == "reset":
+        with STATE.lock:
+            STATE.answers.clear()
+            STATE.requests.clear()
+        return {"ok": True}
+    return {"error": "unknown op"}
+
+
+def main():
+    folder = sys.argv[1]
+    rogue = "--rogue" in sys.argv[2:]
+
+    trusted = make_authority(folder, "ca")
+    server_key, server_cert = make_server_certificate(folder, "server", trusted)
+    if rogue:
+        server_key, server_cert = make_server_certificate(folder, "rogue-server", make_authority(folder, "rogue-ca"))
+
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(server_cert, server_key)
+
+    secure = TlsServer(("127.0.0.1", 0), Handler, context)
+    plain = QuietServer(("127.0.0.1", 0), PlainHandler)
+    serve_in_background(secure)
+    serve_in_background(plain)
+
+    print(json.dumps({"port": secure.server_address[1], "plain_port": plain.server_address[1],
+                      "ca": trusted[1]}), flush=True)
+
+    for line in sys.stdin:
+        line = line.strip()
+        if line:
+            print(json.dumps(handle_command(json.loads(line))), flush=True)
+
+    # stdin closed: the test that started us has ended or died.
+    os._exit(0)
+
+
+if __name__ == "__main__":
+    main()
