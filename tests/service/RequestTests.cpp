@@ -111,7 +111,15 @@ TEST_F (ServiceRequestTest, BodiesCarryTheirMembersInOrder)
         EXPECT_EQ (headerOf (request, "User-Agent"), "sabrel_halvern");
         EXPECT_EQ (headerOf (request, "Content-Type"), "application/json");
         EXPECT_EQ (headerOf (request, "Accept-Encoding"), "gzip, deflate");
-        EXPECT_EQ (headerOf (request, "Expect"), "");
+
+        juce::StringArray headerNames;
+
+        for (const auto& header : *request["headers"].getArray())
+            headerNames.add (header[0].toString());
+
+        headerNames.sort (true);
+        EXPECT_EQ (headerNames, juce::StringArray ({ "Accept-Encoding", "Content-Length", "Content-Type", "Host", "User-Agent" }))
+            << "nothing but the service's headers and what HTTP needs";
 
         const auto bodyText = request["body"].toString();
         EXPECT_TRUE (bodyText.containsChar ('\n')) << "written by the JSON writer, not on one line";

@@ -4,6 +4,17 @@
 
 #include <juce_core/juce_core.h>
 
+#include <ostream>
+
+namespace juce
+{
+    /** Lets test failures show the texts of a StringArray. */
+    inline void PrintTo (const StringArray& strings, std::ostream* stream)
+    {
+        *stream << "{ " << strings.joinIntoString (" | ") << " }";
+    }
+}
+
 namespace sonoveil::test
 {
     /** The local stand-in for the maker's service (test_service.py), started on 127.0.0.1 with

@@ -28,6 +28,7 @@ It exits when stdin closes, so it never outlives the test that started it.
 import gzip
 import json
 import os
+import shutil
 import socket
 import ssl
 import subprocess
@@ -244,7 +245,8 @@ def main():
         if line:
             print(json.dumps(handle_command(json.loads(line))), flush=True)
 
-    # stdin closed: the test that started us has ended or died.
+    # stdin closed: the test that started us has ended or died; leave no keys behind.
+    shutil.rmtree(folder, ignore_errors=True)
     os._exit(0)
 
 
