@@ -1,5 +1,7 @@
 #include "HeadsetBrandCollection.h"
 
+#include "HeadphoneResource.h"
+
 #include <algorithm>
 
 namespace
@@ -60,6 +62,11 @@ juce::StringArray HeadsetBrandCollection::getProductNames()
 juce::StringArray HeadsetBrandCollection::getProductTypes()
 {
     return { "Open-Back", "Closed-Back", "In-Ear" };
+}
+
+void HeadsetBrandCollection::update (const HeadphoneModel& model)
+{
+    addBrandIfNew (model.brand, model.getLibraryName());
 }
 
 void HeadsetBrandCollection::addBrandIfNew (const std::string& brandName, const juce::String& libraryName)

@@ -9,6 +9,7 @@
 #include <vector>
 
 class AssetsLoader;
+class HeadphoneModel;
 
 /** The headphone brands by which the headphone menu groups its rows: seven built in, more
     added from each downloaded headphone list and re-ordered by its brand list. Brands are never
@@ -29,8 +30,11 @@ public:
     juce::StringArray getProductTypes() override;
 
     /** Adds a downloaded model's brand when no brand has that name yet, at the end of the
-        order, with the logo of the EQ library named (empty when it cannot be opened). A known
+        order, with the logo of the model's EQ library (empty when it cannot be opened). A known
         brand is left as it is, logo included. */
+    void update (const HeadphoneModel& model);
+
+    /** The same for a brand name and the EQ library that carries its logo. */
     void addBrandIfNew (const std::string& brandName, const juce::String& libraryName);
 
     /** Takes a headphone list's "brands" and "brandsalespromo": the i-th brand gets the i-th

@@ -22,7 +22,9 @@ add_library(sonoveil_catalogues STATIC
     Catalogues/SurroundSpeakerInfo.h)
 add_library(Sonoveil::Catalogues ALIAS sonoveil_catalogues)
 target_include_directories(sonoveil_catalogues PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/Catalogues)
-target_link_libraries(sonoveil_catalogues PUBLIC sonoveil_juce_config Sonoveil::EngineCore)
+target_link_libraries(sonoveil_catalogues
+    PUBLIC sonoveil_juce_config Sonoveil::EngineCore
+    PRIVATE Sonoveil::Service)
 
 # The built-in model names alone, header only, for code below the catalogues (the renderer's
 # map from model name to built-in index).

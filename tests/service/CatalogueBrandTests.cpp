@@ -2,6 +2,7 @@
 
 #include "AssetsLoader.h"
 #include "CatalogueTestAssets.h"
+#include "HeadphoneResource.h"
 #include "HeadsetBrandCollection.h"
 
 namespace
@@ -60,11 +61,20 @@ namespace
         EXPECT_TRUE (brands.promotions.empty());
     }
 
+    HeadphoneModel modelOf (const std::string& brand, const std::string& libraryAddress)
+    {
+        HeadphoneModel model;
+        model.name = brand + " One";
+        model.brand = brand;
+        model.dylib_x86 = libraryAddress;
+        return model;
+    }
+
     TEST_F (BrandCatalogue, NewBrandGoesLastWithItsLibrarysLogoAndIsAddedOnce)
     {
         folder.installTestLibrary ("libAcmeEQ.so");
 
-        brands.addBrandIfNew ("Acme", "libAcmeEQ.so");
+        brands.update (modelOf ("Acme", "https://downloads.example/eq/libAcmeEQ.2.1.so"));
         ASSERT_NE (find ("Acme"), nullptr);
         EXPECT_EQ (indexOf ("Acme"), 7);
         EXPECT_EQ (brands.getProductNames()[7], "Acme");
@@ -72,13 +82,13 @@ namespace
         EXPECT_EQ (find ("Acme")->logo.getHeight(), 3);
 
         // A second model of the brand, even from another library, changes nothing.
-        brands.addBrandIfNew ("Acme", "libMissing.so");
+        brands.update (modelOf ("Acme", "https://downloads.example/eq/libMissing.so"));
         EXPECT_EQ (brands.getCollection().size(), 8u);
         EXPECT_EQ (indexOf ("Acme"), 7);
         EXPECT_EQ (find ("Acme")->logo.getWidth(), 7);
 
         // A built-in brand keeps its place and logo.
-        brands.addBrandIfNew ("Sony", "libAcmeEQ.so");
+        brands.update (modelOf ("Sony", "https://downloads.example/eq/libAcmeEQ.so"));
         EXPECT_EQ (indexOf ("Sony"), 5);
         EXPECT_EQ (imageIdOf (find ("Sony")->logo), 121);
     }

@@ -4,7 +4,7 @@ add_library(catalogue_test_eq_library MODULE CatalogueTestEqLibrary.cpp)
 set_target_properties(catalogue_test_eq_library PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET hidden)
 
 # The catalogues' own dependencies are named too, so that they link before JUCE's shared code.
-set(SONOVEIL_TEST_LIBS Sonoveil::Catalogues Sonoveil::EngineCore Sonoveil::Identity)
+set(SONOVEIL_TEST_LIBS Sonoveil::Catalogues Sonoveil::Service Sonoveil::EngineCore Sonoveil::Identity)
 sonoveil_add_test_binary(catalogue_tests
     CatalogueTestAssets.cpp
     CatalogueTestAssets.h
