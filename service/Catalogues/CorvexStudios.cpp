@@ -124,7 +124,7 @@ CorvexStudios::CorvexStudios (const AssetsLoader& loader)
               "Westmere Sound Studios, Los Angeles, California",
               "Film Scores",
               "https://www.westmere-sound.example/engineers/dorian-kessel",
-              "https://www.instagram.com/doriankessel.larkroom/",
+              "https://social.westmere-sound.example/larkroom",
               {},
               {},
               loader,

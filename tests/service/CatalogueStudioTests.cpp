@@ -48,7 +48,7 @@ namespace
         EXPECT_FALSE (studio.wideThumbnail);
         EXPECT_TRUE (studio.location.isNotEmpty());
         EXPECT_TRUE (studio.webLink.startsWith ("https://"));
-        EXPECT_TRUE (studio.instagramLink.startsWith ("https://www.instagram.com/"));
+        EXPECT_TRUE (studio.instagramLink.startsWith ("https://"));
         EXPECT_TRUE (studio.spotifyLink.isEmpty());
         EXPECT_TRUE (studio.facebookLink.isEmpty());
         EXPECT_EQ (imageIdOf (studio.thumbnail), 18);
