@@ -83,7 +83,7 @@ void TrueClipper::setSampleRate (double rate)
 
     alignDelay = b;
     alignedDelay.setDelay (b, 0.0);
-    maximumWindow.setDelay (b);
+    minimumWindow.setDelay (b);
     gainSmoother.design (0.4811252243246881 / b);
 
     if (m != dipLength)
@@ -120,7 +120,7 @@ void TrueClipper::reset() noexcept
     gainSmoother.restAt (1.0);
     alignedDelay.clear (0.0);
     outputDelay.clear (0.0);
-    maximumWindow.fill (1.0);
+    minimumWindow.fill (1.0);
     idle = mode != 1;
     crossfadePosition = idle ? 0 : crossfadeLength;
 }
@@ -149,7 +149,7 @@ double TrueClipper::processSample (double x) noexcept
         double aligned = inputHistory.newest()[dipLength / 2 + P / 2];
         const double matured = gainHistory.newest()[dipLength - 1];
         aligned = alignedDelay.exchange (aligned);
-        smoothedGain = gainSmoother.process (maximumWindow.push (matured));
+        smoothedGain = gainSmoother.process (minimumWindow.push (matured));
 
         inputHistory.push (x);
         gainHistory.push (1.0);

@@ -3,7 +3,8 @@
 // True-peak clipper for one channel. The band-limited waveform is estimated at four times the
 // rate by a polyphase interpolator; a cubic through the four sub-sample values locates the
 // true peak, and a window-shaped gain dip is written into a gain history ahead of the delayed
-// signal. A plain mode clips the delayed sample instead; a 150 ms crossfade joins the modes.
+// signal; the gain leaving the history is widened by a short running minimum and smoothed. A
+// plain mode clips the delayed sample instead; a 150 ms crossfade joins the modes.
 
 #include "vfilters.h"
 
@@ -54,7 +55,9 @@ private:
     int windowLo = 0, windowHi = 0;
     std::vector<double> dipWindow, oneMinusDipWindow;
     DelayLineBase<double> alignedDelay;
-    LongDelayLineMaxBase<double> maximumWindow;
+    // A running minimum widens each dip by the window: a running maximum would narrow it and let
+    // peaks through (3 dB over the ceiling at 192 kHz, where the dip cannot grow with the rate).
+    LongDelayLineMinBase<double> minimumWindow;
     Bessel2<double> gainSmoother;
     int mode = 0;
     int crossfadeLength = 1600, crossfadePosition = 0;

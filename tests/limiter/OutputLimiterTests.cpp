@@ -1,0 +1,270 @@
+// The output limiter: plain clipping, true-peak limiting measured by an independent meter,
+// DC settling, the ceiling parameter, the crossfade between modes and the whole chain as the
+// engine runs it (peak limiter, then output limiter).
+
+#include "LimiterTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+using namespace limtest;
+
+namespace
+{
+struct TestSignal
+{
+    std::string name;
+    std::vector<double> samples;
+    double toleranceDb; ///< allowed true peak above the ceiling
+};
+
+/** Signals 20 dB over the ceiling (the fs/4 tones also at and just over it). Tolerances as
+    measured with this meter: tones and impulses stay within 0.01 dB, naive (aliased) square
+    waves within 0.41 dB, white noise within 1.05 dB at 44.1/48 kHz and 0.3 dB above: the
+    clipper estimates the peak from four sub-samples per sample and sizes each dip on its own,
+    which dense full-band peaks defeat by a fraction of a dB. */
+std::vector<TestSignal> ceilingSignals (double rate, double ceiling, size_t n)
+{
+    const double over = ceiling * dbToGain (20.0);
+    const double noiseTolerance = rate < 80000.0 ? 1.2 : 0.4;
+    std::vector<TestSignal> signals;
+
+    for (double f : { 100.0, 1000.0, 5000.0, 10000.0, 15000.0, 19000.0, 20000.0 })
+        signals.push_back ({ "sine " + std::to_string ((int) f), sine (rate, f, over, n, 0.3), 0.1 });
+
+    // fs/4 at 45 degrees: the samples sit 3 dB below the true peak.
+    for (double levelDb : { 0.0, 3.0, 6.0, 20.0 })
+        signals.push_back ({ "fs/4 45deg +" + std::to_string ((int) levelDb), sine (rate, rate / 4.0, ceiling * dbToGain (levelDb), n, pi / 4.0), 0.1 });
+
+    for (double f : { 100.0, 1000.0, 3000.0 })
+        signals.push_back ({ "square " + std::to_string ((int) f), square (rate, f, over, n), 0.5 });
+
+    signals.push_back ({ "impulses", impulses (over, n, 1000), 0.1 });
+    signals.push_back ({ "noise a", noise (over, n, 5), noiseTolerance });
+    signals.push_back ({ "noise b", noise (over, n, 6), noiseTolerance });
+    return signals;
+}
+
+/** The end of a finite output is cut off, which a band-limited meter reads as an edge. */
+constexpr size_t edge = 400;
+
+TEST (TruePeakMeter, UnderReadsAtMostAFifthOfADecibel)
+{
+    TruePeakMeter meter;
+    std::mt19937 random (1);
+    std::uniform_real_distribution<double> phase (0.0, 2.0 * pi);
+    double worstUnder = 0.0, worstOver = 0.0;
+
+    for (double rate : { 44100.0, 48000.0 })
+    {
+        std::vector<double> frequencies { rate / 4.0, 20000.0 };
+        for (double f = 50.0; f < 20000.0; f *= 1.13)
+            frequencies.push_back (f);
+
+        for (double f : frequencies)
+            for (int k = 0; k < 4; ++k)
+            {
+                const auto x = sine (rate, f, 1.0, 4000, phase (random));
+                const double measured = gainToDb (meter.measure (x, 1000, 3000));
+                worstUnder = std::max (worstUnder, -measured);
+                worstOver = std::max (worstOver, measured);
+            }
+    }
+
+    EXPECT_LE (worstUnder, 0.2);
+    EXPECT_LE (worstOver, 0.01);
+}
+
+TEST (OutputLimiter, LatencyFollowsTheRate)
+{
+    const int expected[] = { 157, 164, 217, 220, 241, 246 };
+    for (size_t i = 0; i < std::size (engineRates); ++i)
+    {
+        auto limiter = makeOutputLimiter (engineRates[i], -1.0, true);
+        EXPECT_EQ (PKL_OutputLimiter_getLatency (limiter.get()), expected[i]) << engineRates[i];
+    }
+}
+
+TEST (OutputLimiter, ClippingModeNeverExceedsTheCeilingAndPassesWhatIsBelow)
+{
+    for (double rate : { 44100.0, 96000.0 })
+        for (double ceilingDb : { -1.0, -6.0 })
+        {
+            SCOPED_TRACE (testing::Message() << rate << " Hz, " << ceilingDb << " dB");
+            const double ceiling = dbToGain (ceilingDb);
+            const size_t n = 20000;
+
+            for (const auto& signal : ceilingSignals (rate, ceiling, n))
+            {
+                auto limiter = makeOutputLimiter (rate, ceilingDb, false);
+                const int latency = PKL_OutputLimiter_getLatency (limiter.get());
+                Stereo in (n);
+                in.left = signal.samples;
+                for (size_t i = 0; i < n; ++i)
+                    in.right[i] = 0.5 * ceiling * std::sin (0.01 * (double) i);
+
+                const auto out = processOutputLimiter (limiter.get(), in);
+                EXPECT_LE (samplePeak (out.left), ceiling) << signal.name;
+
+                for (size_t i = 0; i + (size_t) latency < n; ++i)
+                    ASSERT_EQ (out.right[i + (size_t) latency], in.right[i]) << signal.name;
+            }
+        }
+}
+
+TEST (OutputLimiter, TruePeakModeHoldsTheCeiling)
+{
+    const TruePeakMeter meter;
+
+    // The clipper scales with its ceiling, so one ceiling shows them all.
+    for (double rate : engineRates)
+        for (double ceilingDb : { -1.0 })
+        {
+            const double ceiling = dbToGain (ceilingDb);
+            const auto n = std::min<size_t> ((size_t) (0.25 * rate), 16384);
+
+            for (const auto& signal : ceilingSignals (rate, ceiling, n))
+            {
+                SCOPED_TRACE (testing::Message() << rate << " Hz, ceiling " << ceilingDb << " dB, " << signal.name);
+                auto limiter = makeOutputLimiter (rate, ceilingDb, true, true);
+                Stereo in (n);
+                in.left = signal.samples;
+                in.right = signal.samples;
+                const auto out = processOutputLimiter (limiter.get(), in);
+
+                const double overDb = gainToDb (meter.measure (out.left, 0, n - edge) / ceiling);
+                EXPECT_LE (overDb, signal.toleranceDb);
+                EXPECT_GT (overDb, -3.0); // limited, not silenced
+                EXPECT_EQ (out.left, out.right);
+            }
+        }
+}
+
+TEST (OutputLimiter, DcAboveTheCeilingSettlesAtTheCeiling)
+{
+    for (double rate : { 44100.0, 48000.0, 192000.0 })
+        for (double dc : { 2.0, -2.0, 1.2 })
+        {
+            SCOPED_TRACE (testing::Message() << rate << " Hz, dc " << dc);
+            const double ceiling = dbToGain (-1.0);
+            auto limiter = makeOutputLimiter (rate, -1.0, true, true);
+            Stereo in ((size_t) (0.1 * rate));
+            std::fill (in.left.begin(), in.left.end(), dc);
+            std::fill (in.right.begin(), in.right.end(), -dc);
+            const auto out = processOutputLimiter (limiter.get(), in);
+
+            EXPECT_NEAR (out.left.back(), std::copysign (ceiling, dc), ceiling * 0.001);
+            EXPECT_NEAR (out.right.back(), -std::copysign (ceiling, dc), ceiling * 0.001);
+        }
+}
+
+TEST (OutputLimiter, CeilingAndInputGainParameters)
+{
+    struct Case
+    {
+        double thresholdDb;
+        double expectedCeiling;
+    };
+
+    // Clipping a constant of 2 shows the installed ceiling exactly.
+    const Case cases[] = { { 0.0, std::exp (-0.01 * 0.1151292546497023) }, { -0.5, std::exp (-0.5 * 0.1151292546497023) }, { -6.0, std::exp (-6.0 * 0.1151292546497023) } };
+
+    for (const auto& c : cases)
+    {
+        auto limiter = makeOutputLimiter (44100.0, c.thresholdDb, false);
+        Stereo in (400);
+        std::fill (in.left.begin(), in.left.end(), 2.0);
+        const auto out = processOutputLimiter (limiter.get(), in);
+        EXPECT_EQ (out.left.back(), c.expectedCeiling) << c.thresholdDb;
+    }
+    EXPECT_NEAR (std::exp (-0.01 * 0.1151292546497023), 0.998849, 1e-6);
+
+    // Input gain scales before the clippers; unknown parameters are ignored.
+    auto limiter = makeOutputLimiter (48000.0, -1.0, false);
+    PKL_OutputLimiter_setParamValue (limiter.get(), PKL_OutputLimiter_Param_InputGain, -6.0);
+    PKL_OutputLimiter_setParamValue (limiter.get(), (PKL_OutputLimiter_Param) 3, 100.0);
+    const int latency = PKL_OutputLimiter_getLatency (limiter.get());
+    std::vector<double> x (1000, 0.0), y (1000);
+    x[10] = 0.5;
+    PKL_OutputLimiter_processSamplesMono (limiter.get(), x.data(), y.data(), 1000);
+    EXPECT_NEAR (y[(size_t) (10 + latency)], 0.5 * dbToGain (-6.0), 1e-12);
+}
+
+TEST (OutputLimiter, SwitchingToClippingCrossfadesOverOneHundredFiftyMilliseconds)
+{
+    // A clipper switched from true peak to clipping is exactly the blend of a true-peak and a
+    // clipping clipper with weights (N - i) / N, and exactly the clipping one from N on.
+    for (double rate : { 44100.0, 48000.0 })
+    {
+        SCOPED_TRACE (rate);
+        const auto frames = (size_t) std::lround (0.15 * rate);
+        auto truePeak = makeOutputLimiter (rate, -1.0, true, true);
+        auto clipping = makeOutputLimiter (rate, -1.0, false, true);
+        auto switching = makeOutputLimiter (rate, -1.0, true, true);
+
+        const size_t at = 4096;
+        const auto x = sine (rate, 440.0, 2.0, at + frames + 2000);
+        std::vector<double> a (x.size()), c (x.size()), b (x.size());
+        PKL_OutputLimiter_processSamplesMono (truePeak.get(), x.data(), a.data(), (uint32_t) x.size());
+        PKL_OutputLimiter_processSamplesMono (clipping.get(), x.data(), c.data(), (uint32_t) x.size());
+        PKL_OutputLimiter_processSamplesMono (switching.get(), x.data(), b.data(), (uint32_t) at);
+        PKL_OutputLimiter_setParamValue (switching.get(), PKL_OutputLimiter_Param_TruePeak, 0.0);
+        PKL_OutputLimiter_processSamplesMono (switching.get(), x.data() + at, b.data() + at, (uint32_t) (x.size() - at));
+
+        size_t lastDifferent = 0;
+        double worst = 0.0;
+        for (size_t i = at; i < x.size(); ++i)
+        {
+            if (b[i] != c[i])
+                lastDifferent = i;
+            if (i < at + frames && std::abs (a[i] - c[i]) > 1e-3)
+            {
+                const double weight = (b[i] - c[i]) / (a[i] - c[i]);
+                worst = std::max (worst, std::abs (weight - (double) (at + frames - i) / (double) frames));
+            }
+        }
+
+        EXPECT_EQ (lastDifferent, at + frames - 1);
+        EXPECT_LT (worst, 1e-9);
+    }
+}
+
+TEST (WholeChain, PeakLimiterThenOutputLimiterHoldsTheCeiling)
+{
+    // As the engine runs it: float entry points in place, blocks of 512, the peak limiter's
+    // parameters set after its reset, the output limiter in true-peak mode with a -1 dB
+    // ceiling. Both start with their mode crossfades (300 ms and 150 ms), so the ceiling is
+    // measured from 300 ms on.
+    const TruePeakMeter meter;
+    const double ceilingDb = -1.0, ceiling = dbToGain (ceilingDb);
+
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        const auto n = (size_t) (0.6 * rate);
+        const auto settled = (size_t) (0.3 * rate);
+
+        for (const auto& signal : ceilingSignals (rate, ceiling, n))
+        {
+            SCOPED_TRACE (testing::Message() << rate << " Hz, " << signal.name);
+            auto limiter = makeEngineLimiter (rate, { -3.0, 50.0 });
+            auto output = makeOutputLimiter (rate, ceilingDb, true);
+
+            std::vector<float> left (signal.samples.begin(), signal.samples.end()), right = left;
+            for (size_t start = 0; start < n; start += 512)
+            {
+                const auto count = (uint32_t) std::min<size_t> (512, n - start);
+                PKL_Limiter_processSamplesStereo_float (limiter.get(), left.data() + start, right.data() + start, left.data() + start, right.data() + start, count);
+                PKL_OutputLimiter_processSamplesStereo_float (output.get(), left.data() + start, right.data() + start, left.data() + start, right.data() + start, count);
+            }
+
+            const std::vector<double> out (left.begin(), left.end());
+            const double overDb = gainToDb (meter.measure (out, settled, n - edge) / ceiling);
+            EXPECT_LE (overDb, signal.toleranceDb);
+            EXPECT_GT (overDb, -6.0);
+        }
+    }
+}
+
+} // namespace
