@@ -1,0 +1,505 @@
+#include <EncipheredFile.h>
+#include <PersistenceManager.h>
+#include <RendererTables.h>
+#include <SabrelAPI.h>
+#include <SofaBuffer.h>
+#include <TestFolders.h>
+
+#include <gtest/gtest.h>
+#include <mysofa.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace
+{
+juce::File fixture (const juce::String& name)
+{
+    return juce::File (SONOVEIL_SOFA_FIXTURE_DIR).getChildFile (name + ".sofa");
+}
+
+const juce::File kemarFile { SONOVEIL_KEMAR_SOFA };
+
+juce::MemoryBlock bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock content;
+    EXPECT_TRUE (file.loadFileAsData (content)) << file.getFullPathName();
+    return content;
+}
+
+std::vector<SofaBuffer::Position> roomDirections()
+{
+    std::vector<SofaBuffer::Position> directions;
+
+    for (const auto& speaker : RendererTables::capturedRoom)
+        directions.push_back ({ speaker.azimuthDegrees, speaker.elevationDegrees });
+
+    return directions;
+}
+
+float wrapAzimuth (float degrees)
+{
+    return degrees > 180.0f ? degrees - 360.0f : degrees;
+}
+
+/** The one click of a channel of the generated sets: where it is and how high. */
+struct Click
+{
+    int delay = -1;
+    float height = 0.0f;
+    int nonZero = 0;
+};
+
+Click clickIn (const juce::AudioBuffer<float>& buffer, int channel)
+{
+    Click click;
+
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        const auto value = buffer.getSample (channel, i);
+
+        if (value != 0.0f)
+        {
+            ++click.nonZero;
+
+            if (std::abs (value) > std::abs (click.height))
+                click = { i, value, click.nonZero };
+        }
+    }
+
+    return click;
+}
+
+// Delays by which the generator marks each set (see tests/fixtures/make_sofa_fixtures.py).
+constexpr int plainDelay = 10;
+constexpr int minimumPhaseDelay = 5;
+int clearFieldDelay (int variant) { return 20 + 10 * variant; }
+int minimumPhaseClearFieldDelay (int variant) { return 25 + 10 * variant; }
+
+class SofaStore : public ::testing::Test
+{
+protected:
+    juce::File programFile (const juce::String& name) const { return juce::File (getPresetsFolderPath() + name); }
+
+    /** Enciphers the bytes as the profile download stores them. */
+    juce::File storeProfile (const juce::String& name, const void* data, size_t numBytes,
+                             const juce::BlowFish& key = getEncryptionKeyData()) const
+    {
+        const auto file = programFile (name);
+        EXPECT_TRUE (sonoveil::cipher::writeFile (file, key, data, numBytes));
+        return file;
+    }
+
+    juce::File storeProfile (const juce::String& name, const juce::File& plain) const
+    {
+        const auto content = bytesOf (plain);
+        return storeProfile (name, content.getData(), content.getSize());
+    }
+
+    bool load (SofaBuffer& store, const juce::File& plainFixture) const
+    {
+        return store.loadEncipheredSofaFile (storeProfile ("profile", plainFixture), getEncryptionKeyData());
+    }
+
+    /** The measurement of the generated set that the click heights of a pair name, checked to be
+        the same in both ears. */
+    static int measurementOf (const juce::AudioBuffer<float>& pair)
+    {
+        const auto left = clickIn (pair, 0);
+        const auto right = clickIn (pair, 1);
+        EXPECT_EQ (left.nonZero, 1);
+        EXPECT_EQ (right.nonZero, 1);
+        EXPECT_EQ (right.delay, left.delay + 1);
+        EXPECT_EQ (right.height, -left.height);
+        return static_cast<int> (std::lround (left.height * 64.0f)) - 1;
+    }
+
+    /** Every strip's pair comes from the set marked by `delay`, at exactly its direction. */
+    static void expectSelection (const SofaBuffer& store, int delay, const juce::String& context)
+    {
+        const auto directions = roomDirections();
+
+        for (size_t j = 0; j < directions.size(); ++j)
+        {
+            SCOPED_TRACE (context + ", strip " + juce::String (static_cast<int> (j)));
+            const auto& pair = store.getLoadBuffer (static_cast<int> (j));
+            ASSERT_EQ (pair.getNumSamples(), store.getNumTaps());
+            EXPECT_EQ (clickIn (pair, 0).delay, delay);
+
+            const auto m = measurementOf (pair);
+            ASSERT_GE (m, 0);
+            ASSERT_LT (m, store.getNumMeasurements());
+            const auto* position = store.getSourcePositions().data() + 3 * m;
+            EXPECT_EQ (wrapAzimuth (position[0]), directions[j].azimuth);
+            EXPECT_EQ (position[1], directions[j].elevation);
+        }
+    }
+
+    sonoveil::test::ScopedProgramFolder folder;
+};
+
+struct HrtfDeleter
+{
+    void operator() (MYSOFA_HRTF* hrtf) const noexcept { mysofa_free (hrtf); }
+};
+
+//==================================================================================================
+TEST_F (SofaStore, StartsSilentWithOnePairPerStrip)
+{
+    struct Case { int channels; int buffers; };
+
+    for (const auto c : { Case { 1, 2 }, Case { 2, 2 }, Case { 3, 2 }, Case { 8, 7 }, Case { 16, 15 } })
+    {
+        SofaBuffer store (c.channels);
+        EXPECT_EQ (store.getNumLoadBuffers(), c.buffers) << c.channels;
+        EXPECT_EQ (store.getNumMeasurements(), 11);
+        EXPECT_FALSE (store.hasClearField());
+        EXPECT_FALSE (store.hasMinimumPhase());
+
+        store.setPosition (roomDirections(), 3, true);
+
+        for (int j = 0; j < store.getNumLoadBuffers(); ++j)
+        {
+            EXPECT_EQ (store.getLoadBuffer (j).getNumChannels(), 2);
+            EXPECT_EQ (store.getLoadBuffer (j).getNumSamples(), 200);
+            EXPECT_EQ (store.getLoadBuffer (j).getMagnitude (0, 200), 0.0f);
+        }
+    }
+}
+
+// The real KEMAR set, stored as a user's enciphered profile and found through the user bank:
+// each loudspeaker direction takes the measurement the search gives, whole (512 taps).
+TEST_F (SofaStore, KemarProfilePicksTheNearestMeasurementForEveryLoudspeaker)
+{
+    PersistenceManager bank (getPresetsFolderPath() + "Presets");
+    juce::ValueTree user ("preset");
+    user.setProperty ("profileName", "ann@example.com", nullptr);
+    user.setProperty ("isGenericMode", false, nullptr);
+    user.setProperty ("hrtf_id", "kemar-profile-7", nullptr);
+    bank.bank.appendChild (user, nullptr);
+
+    const juce::File profile (bank.getHrtfPath (0));
+    storeProfile ("kemar-profile-7", kemarFile);
+    ASSERT_EQ (profile, programFile ("kemar-profile-7"));
+
+    SofaBuffer store (16);
+    ASSERT_TRUE (store.loadEncipheredSofaFile (profile, getEncryptionKeyData()));
+    EXPECT_EQ (store.getNumMeasurements(), 710);
+    EXPECT_EQ (store.getNumTaps(), 512);
+    EXPECT_EQ (store.getNumReceivers(), 2);
+    EXPECT_FALSE (store.hasClearField());
+    EXPECT_FALSE (store.hasMinimumPhase());
+
+    // Azimuths as the file stores them (0 to 360). Where two measurements are equally near, the
+    // later one is named as the tie partner: the earlier must win.
+    struct Row { float azimuth, elevation, storedAzimuth, storedElevation, tieAzimuth; };
+    constexpr float noTie = -1.0f;
+    const Row rows[] = {
+        {   30.0f,  0.0f,  30.0f,  0.0f, noTie },
+        {  -30.0f,  0.0f, 330.0f,  0.0f, noTie },
+        {    0.0f,  0.0f,   0.0f,  0.0f, noTie },
+        {  120.0f,  0.0f, 120.0f,  0.0f, noTie },
+        { -120.0f,  0.0f, 240.0f,  0.0f, noTie },
+        {  165.0f,  0.0f, 165.0f,  0.0f, noTie },
+        { -150.0f,  0.0f, 210.0f,  0.0f, noTie },
+        {   45.0f, 30.0f,  42.0f, 30.0f, 48.0f },
+        {  -45.0f, 30.0f, 312.0f, 30.0f, 318.0f },
+        {  115.0f, 30.0f, 114.0f, 30.0f, noTie },
+        { -115.0f, 30.0f, 246.0f, 30.0f, noTie },
+        {  150.0f, 20.0f, 150.0f, 20.0f, noTie },
+        { -150.0f, 20.0f, 210.0f, 20.0f, noTie },
+    };
+
+    const auto directions = roomDirections();
+    ASSERT_EQ (directions.size(), std::size (rows));
+
+    const auto& positions = store.getSourcePositions();
+    const auto indexOf = [&] (float azimuth, float elevation)
+    {
+        for (int m = 0; m < store.getNumMeasurements(); ++m)
+            if (positions[static_cast<size_t> (3 * m)] == azimuth && positions[static_cast<size_t> (3 * m + 1)] == elevation)
+                return m;
+        return -1;
+    };
+
+    std::vector<int> chosen;
+
+    for (size_t j = 0; j < directions.size(); ++j)
+    {
+        const auto& row = rows[j];
+        SCOPED_TRACE ("strip " + juce::String (static_cast<int> (j)));
+        ASSERT_EQ (directions[j].azimuth, row.azimuth);
+        ASSERT_EQ (directions[j].elevation, row.elevation);
+
+        const auto m = store.findNearestMeasurement (row.azimuth, row.elevation);
+        EXPECT_EQ (m, indexOf (row.storedAzimuth, row.storedElevation));
+
+        if (row.tieAzimuth != noTie)
+        {
+            EXPECT_GT (indexOf (row.tieAzimuth, row.storedElevation), m);
+        }
+
+        chosen.push_back (m);
+    }
+
+    // A direction given as 210 is the one given as -150.
+    EXPECT_EQ (store.findNearestMeasurement (210.0f, 0.0f), chosen[6]);
+
+    // The pairs are the file's own responses, read here without the store.
+    int error = 0;
+    const std::unique_ptr<MYSOFA_HRTF, HrtfDeleter> reference (mysofa_load (kemarFile.getFullPathName().toRawUTF8(), &error));
+    ASSERT_NE (reference, nullptr);
+    ASSERT_EQ (reference->N, 512u);
+
+    store.setPosition (directions, 0, false);
+
+    for (size_t j = 0; j < directions.size(); ++j)
+    {
+        const auto& pair = store.getLoadBuffer (static_cast<int> (j));
+        ASSERT_EQ (pair.getNumChannels(), 2);
+        ASSERT_EQ (pair.getNumSamples(), 512);
+
+        for (int ear = 0; ear < 2; ++ear)
+        {
+            const auto* expected = reference->DataIR.values + (static_cast<size_t> (chosen[j]) * 2 + static_cast<size_t> (ear)) * 512;
+            float worst = 0.0f;
+
+            for (int i = 0; i < 512; ++i)
+                worst = std::max (worst, std::abs (pair.getSample (ear, i) - expected[i]));
+
+            EXPECT_EQ (worst, 0.0f) << "strip " << j << " ear " << ear;
+        }
+
+        EXPECT_GT (pair.getMagnitude (0, 512), 0.0f);
+    }
+
+    // Strips 13 and 14 have no direction and keep their silence.
+    EXPECT_EQ (store.getLoadBuffer (13).getMagnitude (0, store.getLoadBuffer (13).getNumSamples()), 0.0f);
+}
+
+// Each clear-field variant and each minimum-phase set is recognised by its delay; options past
+// the file's variants, and sets the file lacks, fall back to the plain HRIRs.
+TEST_F (SofaStore, PicksEachVariantAndFallsBackToThePlainSet)
+{
+    struct Case
+    {
+        const char* file;
+        int option;
+        bool minimumPhase;
+        int delay;
+    };
+
+    const Case cases[] = {
+        // Seven clear-field variants and minimum-phase data.
+        { "clicks_full", 0, false, plainDelay },
+        { "clicks_full", 0, true, minimumPhaseDelay },
+        { "clicks_full", 1, false, clearFieldDelay (0) },
+        { "clicks_full", 2, false, clearFieldDelay (1) },
+        { "clicks_full", 4, false, clearFieldDelay (3) },
+        { "clicks_full", 7, false, clearFieldDelay (6) },
+        { "clicks_full", 1, true, minimumPhaseClearFieldDelay (0) },
+        { "clicks_full", 7, true, minimumPhaseClearFieldDelay (6) },
+        { "clicks_full", 8, false, plainDelay },
+        { "clicks_full", 8, true, minimumPhaseDelay },
+        { "clicks_full", -1, false, plainDelay },
+        // Two variants, no minimum-phase data.
+        { "clicks_small", 2, false, clearFieldDelay (1) },
+        { "clicks_small", 2, true, clearFieldDelay (1) },
+        { "clicks_small", 3, false, plainDelay },
+        { "clicks_small", 0, true, plainDelay },
+        // No extra data at all.
+        { "clicks_plain", 1, false, plainDelay },
+        { "clicks_plain", 7, true, plainDelay },
+        // "Data.CFIR" without "Data.CFlist" and "Data.MPIR" without "Data.MPCFIR" count as absent.
+        { "clicks_half_extras", 1, false, plainDelay },
+        { "clicks_half_extras", 0, true, plainDelay },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto context = juce::String (c.file) + " option " + juce::String (c.option) + (c.minimumPhase ? " minimum phase" : "");
+        SofaBuffer store (16);
+        ASSERT_TRUE (load (store, fixture (c.file))) << context;
+        store.setPosition (roomDirections(), c.option, c.minimumPhase);
+        expectSelection (store, c.delay, context);
+    }
+
+    SofaBuffer store (16);
+    ASSERT_TRUE (load (store, fixture ("clicks_full")));
+    EXPECT_EQ (store.getNumClearFieldVariants(), 7);
+    EXPECT_TRUE (store.hasMinimumPhase());
+
+    ASSERT_TRUE (load (store, fixture ("clicks_half_extras")));
+    EXPECT_FALSE (store.hasClearField());
+    EXPECT_FALSE (store.hasMinimumPhase());
+    EXPECT_TRUE (store.getClearFieldHrirs().empty());
+    EXPECT_TRUE (store.getMinimumPhaseHrirs().empty());
+}
+
+// A variant past the end of the data leaves the buffer as it was.
+TEST_F (SofaStore, DataPastTheEndLeavesTheBufferUnchanged)
+{
+    SofaBuffer store (16);
+    ASSERT_TRUE (load (store, fixture ("clicks_full")));
+
+    juce::AudioBuffer<float> buffer (2, 7);
+    buffer.clear();
+    buffer.setSample (0, 3, 0.25f);
+
+    store.fillLoadBufferWithDataCFIR (buffer, 30.0f, 0.0f, 7, false);
+    store.fillLoadBufferWithDataCFIR (buffer, 30.0f, 0.0f, -1, true);
+    EXPECT_EQ (buffer.getNumSamples(), 7);
+    EXPECT_EQ (buffer.getSample (0, 3), 0.25f);
+
+    store.fillLoadBufferWithDataCFIR (buffer, 30.0f, 0.0f, 6, false);
+    EXPECT_EQ (buffer.getNumSamples(), 200);
+    EXPECT_EQ (clickIn (buffer, 0).delay, clearFieldDelay (6));
+}
+
+// A smaller set replaces a larger one entirely: its own sizes, variant count and data only,
+// and no pair of the earlier set is left in the load buffers.
+TEST_F (SofaStore, ASmallerSetLeavesNothingOfTheLargerOne)
+{
+    SofaBuffer store (16);
+
+    for (const auto* first : { "kemar", "clicks_full" })
+    {
+        SCOPED_TRACE (first);
+        ASSERT_TRUE (load (store, juce::String (first) == "kemar" ? kemarFile : fixture (first)));
+        store.setPosition (roomDirections(), 5, true);
+
+        ASSERT_TRUE (load (store, fixture ("clicks_small")));
+        const auto m = static_cast<size_t> (store.getNumMeasurements());
+        EXPECT_EQ (m, 45u);
+        EXPECT_EQ (store.getNumTaps(), 200);
+        EXPECT_EQ (store.getPlainHrirs().size(), m * 2 * 200);
+        EXPECT_EQ (store.getSourcePositions().size(), m * 3);
+        EXPECT_EQ (store.getClearFieldHrirs().size(), 2 * m * 2 * 200);
+        EXPECT_EQ (store.getNumClearFieldVariants(), 2);
+        EXPECT_FALSE (store.hasMinimumPhase());
+        EXPECT_TRUE (store.getMinimumPhaseHrirs().empty());
+        EXPECT_TRUE (store.getMinimumPhaseClearFieldHrirs().empty());
+
+        for (int j = 0; j < store.getNumLoadBuffers(); ++j)
+        {
+            EXPECT_EQ (store.getLoadBuffer (j).getNumSamples(), 200);
+            EXPECT_EQ (store.getLoadBuffer (j).getMagnitude (0, 200), 0.0f);
+        }
+
+        // Variant 5 and the minimum-phase set went with the earlier file.
+        store.setPosition (roomDirections(), 5, true);
+        expectSelection (store, plainDelay, "after the smaller set");
+    }
+}
+
+// Whatever is wrong with a profile, the load reports it and the set in use stays: nothing in a
+// fresh store, the previous profile in a used one.
+TEST_F (SofaStore, BadProfilesFailAndKeepTheSetInUse)
+{
+    const auto good = bytesOf (fixture ("clicks_small"));
+    const auto goodSize = good.getSize();
+
+    const auto truncated = [&] (size_t numBytes) { return juce::MemoryBlock (good.getData(), numBytes); };
+    const auto kemar = bytesOf (kemarFile);
+
+    juce::Random random (42);
+    juce::MemoryBlock garbage (goodSize);
+    random.fillBitsRandomly (garbage.getData(), garbage.getSize());
+
+    const auto otherIdentifier = getEncodedIDString ("00000000-1111-2222-3333-444444444444");
+    ASSERT_NE (otherIdentifier, getLocalMachineID());
+    const juce::BlowFish otherKey (otherIdentifier.toRawUTF8(), static_cast<int> (otherIdentifier.getNumBytesAsUTF8()));
+
+    struct Case
+    {
+        juce::String name;
+        std::function<juce::File()> write;
+    };
+
+    const auto enciphered = [this] (const juce::String& name, const juce::MemoryBlock& plain)
+    {
+        return [this, name, plain] { return storeProfile (name, plain.getData(), plain.getSize()); };
+    };
+
+    std::vector<Case> cases = {
+        { "missing", [this] { return programFile ("no-such-profile"); } },
+        { "empty", [this] { auto f = programFile ("empty"); f.replaceWithData (nullptr, 0); return f; } },
+        { "stored unenciphered", [this, good] { auto f = programFile ("plain"); f.replaceWithData (good.getData(), good.getSize()); return f; } },
+        { "another device's key", [this, good, otherKey] { return storeProfile ("other-key", good.getData(), good.getSize(), otherKey); } },
+        { "garbage", enciphered ("garbage", garbage) },
+        { "empty SOFA", enciphered ("empty-sofa", {}) },
+        { "cut to the signature", enciphered ("cut-8", truncated (8)) },
+        { "cut in the superblock", enciphered ("cut-40", truncated (40)) },
+        { "cut in the metadata", enciphered ("cut-5000", truncated (5000)) },
+        { "cut in half", enciphered ("cut-half", truncated (goodSize / 2)) },
+        { "one byte short", enciphered ("cut-1", truncated (goodSize - 1)) },
+        // Cuts at which the reader, left to itself, follows addresses past the end of the data.
+        { "KEMAR cut at 5000 bytes", enciphered ("kemar-5000", juce::MemoryBlock (kemar.getData(), 5000)) },
+        { "KEMAR cut at 40000 bytes", enciphered ("kemar-40000", juce::MemoryBlock (kemar.getData(), 40000)) },
+        { "Data.IR shorter than M x R x N", [this] { return storeProfile ("bad-ir", fixture ("bad_ir_size")); } },
+        { "fewer positions than measurements", [this] { return storeProfile ("bad-positions", fixture ("bad_position_count")); } },
+        { "more clear-field sets than Data.CFlist", [this] { return storeProfile ("bad-cf", fixture ("bad_clear_field_size")); } },
+        { "more minimum-phase clear-field sets than Data.CFlist", [this] { return storeProfile ("bad-mpcf", fixture ("bad_minimum_phase_size")); } },
+        { "one ear", [this] { return storeProfile ("one-ear", fixture ("bad_one_ear")); } },
+    };
+
+    // Damage to the enciphered bytes themselves: the first block (the SOFA signature) and the
+    // last one (the padding).
+    for (const auto atEnd : { false, true })
+    {
+        cases.push_back ({ atEnd ? "last block damaged" : "first block damaged", [this, good, atEnd]
+        {
+            auto bytes = sonoveil::cipher::encipher (getEncryptionKeyData(), good.getData(), good.getSize());
+            auto* block = static_cast<uint8_t*> (bytes.getData()) + (atEnd ? bytes.getSize() - 8 : 0);
+
+            for (int i = 0; i < 8; ++i)
+                block[i] ^= 0x5a;
+
+            auto f = programFile (atEnd ? "damaged-end" : "damaged-start");
+            f.replaceWithData (bytes.getData(), bytes.getSize());
+            return f;
+        } });
+    }
+
+    SofaBuffer used (16);
+    ASSERT_TRUE (load (used, fixture ("clicks_full")));
+    used.setPosition (roomDirections(), 3, false);
+    const auto plainBefore = used.getPlainHrirs();
+    const auto clearFieldBefore = used.getClearFieldHrirs();
+    juce::AudioBuffer<float> pairBefore (used.getLoadBuffer (0));
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = c.write();
+
+        SofaBuffer fresh (16);
+        EXPECT_FALSE (fresh.loadEncipheredSofaFile (file, getEncryptionKeyData()));
+        EXPECT_EQ (fresh.getNumMeasurements(), 11);
+        fresh.setPosition (roomDirections(), 0, false);
+        EXPECT_EQ (fresh.getLoadBuffer (0).getMagnitude (0, fresh.getLoadBuffer (0).getNumSamples()), 0.0f);
+
+        EXPECT_FALSE (used.loadEncipheredSofaFile (file, getEncryptionKeyData()));
+        EXPECT_EQ (used.getNumMeasurements(), 65);
+        EXPECT_EQ (used.getNumClearFieldVariants(), 7);
+        EXPECT_TRUE (used.hasMinimumPhase());
+        EXPECT_EQ (used.getPlainHrirs(), plainBefore);
+        EXPECT_EQ (used.getClearFieldHrirs(), clearFieldBefore);
+        ASSERT_EQ (used.getLoadBuffer (0).getNumSamples(), pairBefore.getNumSamples());
+        EXPECT_EQ (clickIn (used.getLoadBuffer (0), 0).delay, clickIn (pairBefore, 0).delay);
+        EXPECT_EQ (clickIn (used.getLoadBuffer (0), 0).height, clickIn (pairBefore, 0).height);
+    }
+
+    // The same bytes read straight from memory and from a plain file behave alike.
+    SofaBuffer direct (16);
+    EXPECT_FALSE (direct.loadSofaData (good.getData(), goodSize - 1));
+    EXPECT_FALSE (direct.loadSofaData (nullptr, 0));
+    EXPECT_FALSE (direct.loadSofaFile ("relative/path.sofa"));
+    EXPECT_FALSE (direct.loadSofaFile (fixture ("bad_ir_size").getFullPathName()));
+    EXPECT_TRUE (direct.loadSofaData (good.getData(), goodSize));
+    EXPECT_TRUE (direct.loadSofaFile (fixture ("clicks_plain").getFullPathName()));
+    EXPECT_FALSE (direct.hasClearField());
+}
+}
