@@ -36,7 +36,7 @@ inline Pair loadPair (const double* p) noexcept { return *reinterpret_cast<const
 TrueClipper::TrueClipper()
 {
     const auto prototype = generateHalfBandFilter (1025, 8.0, FirWindow::blackmanHarris4, 128);
-    prototypeLength = (int) prototype.size();
+    const int prototypeLength = (int) prototype.size();
 
     // Phase k holds every fourth tap from k, times 4 to restore unit gain per phase.
     for (int k = 0; k < 4; ++k)
@@ -81,7 +81,6 @@ void TrueClipper::setSampleRate (double rate)
     const int b = std::max (1, (int) std::ceil (rate * 0.00027210884353741496));
     const int m = std::min (2 * a + 1, historyLength);
 
-    alignDelay = b;
     alignedDelay.setDelay (b, 0.0);
     minimumWindow.setDelay (b);
     gainSmoother.design (0.4811252243246881 / b);
@@ -105,7 +104,6 @@ void TrueClipper::setSampleRate (double rate)
     }
 
     windowLo = historyLength / 2 - m / 2;
-    windowHi = m / 2 + historyLength / 2;
     latency = m / 2 + 1 + historyLength / 2 + b;
     outputDelay.setDelay (latency, 0.0);
     crossfadeLength = (int) std::floor (0.15 * rate + 0.5);
@@ -294,6 +292,9 @@ double TrueClipper::processSample (double x) noexcept
 using StereoLine = pkl::SampleLineBase<S_Sample, 32>;
 using MonoLine = pkl::SampleLineBase<double, 32>;
 
+/** The peak limiter behind the C interface: a stereo and a one-channel core with their own
+    resamplers, pad and dry delays, one shared parameter cache and one shared meter. One thread
+    at a time configures and processes it; only the meter value is read from elsewhere. */
 struct PKL_Limiter
 {
     /** The last value of every parameter; the sentinels are values no caller means, so the
@@ -527,13 +528,6 @@ struct PKL_Limiter
         }
     }
 
-    void applyCache()
-    {
-        const ParamCache c = cache;
-        setParams (c.bandMode, c.threshold, c.knee, c.speed, c.release, c.midBandTrim, c.hold, c.midSide,
-                   c.sideOffset, c.dryMix, c.oversampling);
-    }
-
     void setSampleRate (double rate)
     {
         if (! pkl::isUsableRate (rate))
@@ -682,6 +676,8 @@ struct PKL_Limiter
 };
 
 //==============================================================================
+/** The output ceiling behind the C interface: one true-peak clipper per channel and an input
+    gain. One thread at a time configures and processes it. */
 struct PKL_OutputLimiter
 {
     pkl::TrueClipper left;

@@ -60,7 +60,7 @@ typedef enum PKL_OutputLimiter_Param
 PKL_Limiter* PKL_Limiter_Create (void);
 /* Destroys the limiter; null does nothing. */
 void PKL_Limiter_Destroy (PKL_Limiter* limiter);
-/* Re-derives every setting for the rate (Hz); a rate that is not a positive finite number is
+/* Re-derives every setting for the rate (Hz); a rate that is not above 0 and at most 10 MHz is
    ignored. Call PKL_Limiter_reset before the next block. */
 void PKL_Limiter_setSampleRate (PKL_Limiter* limiter, double sampleRate);
 /* Sets one parameter; settings are recomputed only where a value changed. A parameter outside
@@ -94,7 +94,7 @@ double PKL_Limiter_getGR_dB (PKL_Limiter* limiter);
 PKL_OutputLimiter* PKL_OutputLimiter_Create (void);
 /* Destroys the output limiter; null does nothing. */
 void PKL_OutputLimiter_Destroy (PKL_OutputLimiter* limiter);
-/* Sizes both clippers for the rate (Hz); a rate that is not a positive finite number is
+/* Sizes both clippers for the rate (Hz); a rate that is not above 0 and at most 10 MHz is
    ignored. Call PKL_OutputLimiter_reset before the next block. */
 void PKL_OutputLimiter_setSampleRate (PKL_OutputLimiter* limiter, double sampleRate);
 /* Sets one parameter; values outside the enumeration are ignored. */

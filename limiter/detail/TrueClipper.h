@@ -49,10 +49,9 @@ private:
     NewestFirstHistory<double> inputHistory;
     bool phase0Exact = false;
     double centreTap = 0.0;
-    int prototypeLength = 0;
     NewestFirstHistory<double> gainHistory;
     bool exact[4] = { false, false, false, false };
-    int windowLo = 0, windowHi = 0;
+    int windowLo = 0; ///< first history position a dip covers: P/2 - m/2
     std::vector<double> dipWindow, oneMinusDipWindow;
     DelayLineBase<double> alignedDelay;
     // A running minimum widens each dip by the window: a running maximum would narrow it and let
@@ -65,7 +64,7 @@ private:
     double ceiling = 1.0;
     double smoothedGain = 1.0;
     DelayLineBase<double> outputDelay;
-    int dipLength = 0, alignDelay = 0, latency = 0;
+    int dipLength = 0, latency = 0;
 };
 
 } // namespace pkl
