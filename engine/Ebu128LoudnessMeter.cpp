@@ -1,6 +1,7 @@
 #include "Ebu128LoudnessMeter.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -49,30 +50,56 @@ void SecondOrderIIRFilter::processBlock (juce::AudioBuffer<float>& buffer) noexc
     process (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), buffer.getNumSamples());
 }
 
+namespace
+{
+// One channel's recursion is a chain of dependent multiply-adds; running four channels side by
+// side keeps the FPU busy instead of waiting on that chain.
+template <size_t group>
+void filterChannels (float* const* channels, double* z1, double* z2, int numSamples,
+                     const SecondOrderIIRFilter::Coefficients& c) noexcept
+{
+    std::array<double, group> s1, s2;
+    std::array<float*, group> samples;
+
+    for (size_t g = 0; g < group; ++g)
+    {
+        s1[g] = z1[g];
+        s2[g] = z2[g];
+        samples[g] = channels[g];
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+#pragma GCC unroll 4
+        for (size_t g = 0; g < group; ++g)
+        {
+            const double w = (double) samples[g][i] - c.a1 * s1[g] - c.a2 * s2[g];
+            const double y = c.b0 * w + c.b1 * s1[g] + c.b2 * s2[g];
+            s2[g] = s1[g];
+            s1[g] = w;
+            // Flushing the tail keeps silence exactly silent, so a silent block reads -300.
+            samples[g][i] = std::abs (y) > 1.0e-8 ? (float) y : 0.0f;
+        }
+    }
+
+    for (size_t g = 0; g < group; ++g)
+    {
+        z1[g] = s1[g];
+        z2[g] = s2[g];
+    }
+}
+} // namespace
+
 void SecondOrderIIRFilter::process (float* const* channels, int numChannelsToProcess, int numSamples) noexcept
 {
     const int channelsToFilter = std::min (numChannels, numChannelsToProcess);
-    const auto [b0, b1, b2, a1, a2] = current;
+    int ch = 0;
 
-    for (int ch = 0; ch < channelsToFilter; ++ch)
-    {
-        float* samples = channels[ch];
-        double s1 = z1[(size_t) ch];
-        double s2 = z2[(size_t) ch];
+    for (; ch + 4 <= channelsToFilter; ch += 4)
+        filterChannels<4> (channels + ch, z1.data() + ch, z2.data() + ch, numSamples, current);
 
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const double w = (double) samples[i] - a1 * s1 - a2 * s2;
-            const double y = b0 * w + b1 * s1 + b2 * s2;
-            s2 = s1;
-            s1 = w;
-            // Flushing the tail keeps silence exactly silent, so a silent block reads -300.
-            samples[i] = (y > 1.0e-8 || y < -1.0e-8) ? (float) y : 0.0f;
-        }
-
-        z1[(size_t) ch] = s1;
-        z2[(size_t) ch] = s2;
-    }
+    for (; ch < channelsToFilter; ++ch)
+        filterChannels<1> (channels + ch, z1.data() + ch, z2.data() + ch, numSamples, current);
 }
 
 void SecondOrderIIRFilter::reset() noexcept
