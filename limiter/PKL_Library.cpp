@@ -24,12 +24,48 @@ bool isUsableRate (double rate) noexcept
     return rate > 0.0 && rate <= maxSampleRate;
 }
 
-#if defined(__GNUC__)
-typedef double Pair __attribute__ ((vector_size (16)));
-typedef double UnalignedPair __attribute__ ((vector_size (16), aligned (8), __may_alias__));
-
-inline Pair loadPair (const double* p) noexcept { return *reinterpret_cast<const UnalignedPair*> (p); }
+/** The sums of phases 1 to 3 over the history, advancing together. The taps are laid out in
+    groups of four per phase (p1 j..j+3, p2 j..j+3, p3 j..j+3). Machines with AVX2 run the same
+    arithmetic four lanes wide (no fused multiply-add, so every build gets the same bits). */
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
+__attribute__ ((target_clones ("avx2", "default")))
 #endif
+void threePhaseSums (const double* taps, const double* h, double* sums) noexcept
+{
+#if defined(__GNUC__)
+    typedef double Quad __attribute__ ((vector_size (32)));
+    typedef double UnalignedQuad __attribute__ ((vector_size (32), aligned (8), __may_alias__));
+    Quad a1 = { 0.0, 0.0, 0.0, 0.0 }, a2 = a1, a3 = a1, b1 = a1, b2 = a1, b3 = a1;
+
+    for (int j = 0; j < TrueClipper::tapsPerPhase; j += 8, taps += 24)
+    {
+        const auto* t = reinterpret_cast<const UnalignedQuad*> (taps);
+        const Quad h0 = *reinterpret_cast<const UnalignedQuad*> (h + j);
+        const Quad h1 = *reinterpret_cast<const UnalignedQuad*> (h + j + 4);
+        a1 += t[0] * h0;
+        a2 += t[1] * h0;
+        a3 += t[2] * h0;
+        b1 += t[3] * h1;
+        b2 += t[4] * h1;
+        b3 += t[5] * h1;
+    }
+
+    a1 += b1;
+    a2 += b2;
+    a3 += b3;
+    sums[0] = (a1[0] + a1[1]) + (a1[2] + a1[3]);
+    sums[1] = (a2[0] + a2[1]) + (a2[2] + a2[3]);
+    sums[2] = (a3[0] + a3[1]) + (a3[2] + a3[3]);
+#else
+    double a[3][4] = {};
+    for (int j = 0; j < TrueClipper::tapsPerPhase; j += 4, taps += 12)
+        for (int k = 0; k < 3; ++k)
+            for (int lane = 0; lane < 4; ++lane)
+                a[k][lane] += taps[4 * k + lane] * h[j + lane];
+    for (int k = 0; k < 3; ++k)
+        sums[k] = (a[k][0] + a[k][1]) + (a[k][2] + a[k][3]);
+#endif
+}
 } // namespace
 
 //==============================================================================
@@ -62,12 +98,10 @@ TrueClipper::TrueClipper()
     centreTap = phases[0][(size_t) centre];
     exact[0] = phase0Exact;
 
-    for (int j = 0; j < tapsPerPhase; j += 2)
+    for (int j = 0; j < tapsPerPhase; j += 4)
         for (int k = 1; k < 4; ++k)
-        {
-            interleavedPhases.push_back (phases[k][(size_t) j]);
-            interleavedPhases.push_back (phases[k][(size_t) j + 1]);
-        }
+            for (int lane = 0; lane < 4; ++lane)
+                interleavedPhases.push_back (phases[k][(size_t) (j + lane)]);
 
     inputHistory.setLength (historyLength, 256);
 }
@@ -157,30 +191,7 @@ double TrueClipper::processSample (double x) noexcept
         double p[4];
         p[0] = phase0Exact ? centreTap * h[P / 2] : phaseSum (0);
 
-#if defined(__GNUC__)
-        Pair s1a = { 0.0, 0.0 }, s2a = s1a, s3a = s1a, s1b = s1a, s2b = s1a, s3b = s1a;
-        const double* taps = interleavedPhases.data();
-
-        for (int j = 0; j < tapsPerPhase; j += 4, taps += 12)
-        {
-            const Pair h0 = loadPair (h + j);
-            const Pair h1 = loadPair (h + j + 2);
-            s1a += loadPair (taps) * h0;
-            s2a += loadPair (taps + 2) * h0;
-            s3a += loadPair (taps + 4) * h0;
-            s1b += loadPair (taps + 6) * h1;
-            s2b += loadPair (taps + 8) * h1;
-            s3b += loadPair (taps + 10) * h1;
-        }
-
-        p[1] = (s1a[0] + s1a[1]) + (s1b[0] + s1b[1]);
-        p[2] = (s2a[0] + s2a[1]) + (s2b[0] + s2b[1]);
-        p[3] = (s3a[0] + s3a[1]) + (s3b[0] + s3b[1]);
-#else
-        p[1] = phaseSum (1);
-        p[2] = phaseSum (2);
-        p[3] = phaseSum (3);
-#endif
+        threePhaseSums (interleavedPhases.data(), h, p + 1);
 
         int peakPhase = 0;
         double peak = std::abs (p[0]);

@@ -42,8 +42,8 @@ public:
 private:
     double phaseSum (int phase) const noexcept;
 
-    // Phases 1 to 3 interleaved in pairs (p1 j, p1 j+1, p2 j, p2 j+1, p3 j, p3 j+1) so that the
-    // three sums advance together over one contiguous run of the history.
+    // Phases 1 to 3 interleaved in groups of four taps so that the three sums advance together
+    // over one contiguous run of the history.
     std::vector<double> interleavedPhases;
     std::vector<double> phases[4];
     NewestFirstHistory<double> inputHistory;
