@@ -1,0 +1,36 @@
+#pragma once
+
+#include "StandaloneFilterWindow.h"
+
+/** The standalone application: opens the settings file, builds the one window with its holder
+    and quits cleanly, storing the processor state, the window position, the audio set-up and
+    the input-mute flag. Only one instance runs at a time. Message thread. */
+class StandaloneFilterApp : public juce::JUCEApplication
+{
+public:
+    /** `hooks` supplies the processor (and, in tests, the device types). */
+    explicit StandaloneFilterApp (StandalonePluginHolder::Hooks hooks);
+
+    const juce::String getApplicationName() override;
+    const juce::String getApplicationVersion() override;
+    bool moreThanOneInstanceAllowed() override;
+    void initialise (const juce::String& commandLine) override;
+    void shutdown() override;
+    void systemRequestedQuit() override;
+
+    /** The settings file's options: per user, with a machine-wide file of the same name that
+        supplies the keys the user's file lacks and is never written. */
+    static juce::PropertiesFile::Options getSettingsOptions();
+
+    /** The window exists from `initialise` to `shutdown`. */
+    StandaloneFilterWindow* getWindow() const noexcept { return mainWindow.get(); }
+
+    /** Called with the window's holder once it exists, before it is shown. */
+    std::function<void (StandalonePluginHolder&)> onHolderCreated;
+
+private:
+    juce::ApplicationProperties appProperties;
+    std::unique_ptr<StandaloneFilterWindow> mainWindow;
+    TitleBarLookAndFeel titleBarLookAndFeel;
+    StandalonePluginHolder::Hooks hooks;
+};
