@@ -1,7 +1,6 @@
 // The meter runs on the audio thread: once prepared, metering must never reach the allocator.
-// This file replaces the global operator new of the engine test binary with one that counts
-// while `countAllocations` is set and otherwise behaves as usual.
 
+#include <AllocationCounter.h>
 #include <Ebu128LoudnessMeter.h>
 
 #include <gtest/gtest.h>
@@ -11,47 +10,6 @@
 #include <new>
 #include <random>
 
-namespace
-{
-std::atomic<bool> countAllocations { false };
-std::atomic<long> allocationCount { 0 };
-
-void* allocate (std::size_t size)
-{
-    if (countAllocations.load (std::memory_order_relaxed))
-        allocationCount.fetch_add (1, std::memory_order_relaxed);
-
-    if (void* memory = std::malloc (size == 0 ? 1 : size))
-        return memory;
-
-    throw std::bad_alloc();
-}
-
-void* allocateAligned (std::size_t size, std::align_val_t alignment)
-{
-    if (countAllocations.load (std::memory_order_relaxed))
-        allocationCount.fetch_add (1, std::memory_order_relaxed);
-
-    const auto align = (std::size_t) alignment;
-    if (void* memory = std::aligned_alloc (align, (size + align - 1) / align * align))
-        return memory;
-
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void* operator new (std::size_t size, std::align_val_t alignment) { return allocateAligned (size, alignment); }
-void* operator new[] (std::size_t size, std::align_val_t alignment) { return allocateAligned (size, alignment); }
-void operator delete (void* memory) noexcept { std::free (memory); }
-void operator delete[] (void* memory) noexcept { std::free (memory); }
-void operator delete (void* memory, std::size_t) noexcept { std::free (memory); }
-void operator delete[] (void* memory, std::size_t) noexcept { std::free (memory); }
-void operator delete (void* memory, std::align_val_t) noexcept { std::free (memory); }
-void operator delete[] (void* memory, std::align_val_t) noexcept { std::free (memory); }
-void operator delete (void* memory, std::size_t, std::align_val_t) noexcept { std::free (memory); }
-void operator delete[] (void* memory, std::size_t, std::align_val_t) noexcept { std::free (memory); }
 
 namespace
 {
@@ -74,7 +32,6 @@ TEST (LoudnessMeter, MeteringNeverAllocates)
     std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
 
     long long done = 0;
-    long before = 0;
     long inMetering = 0;
     float momentarySum = 0.0f;
 
@@ -90,13 +47,13 @@ TEST (LoudnessMeter, MeteringNeverAllocates)
 
         juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), channels, n);
 
-        before = allocationCount.load();
-        countAllocations = true;
-        meter.processBlock (view);
-        momentarySum += meter.getMomentaryLoudness() + meter.getShortTermLoudness() + meter.getIntegratedLoudness()
-                      + meter.getLoudnessRange() + meter.getMomentaryLoudnessForIndividualChannels()[0];
-        countAllocations = false;
-        inMetering += allocationCount.load() - before;
+        {
+            const sonoveil::test::ScopedAllocationCount counter;
+            meter.processBlock (view);
+            momentarySum += meter.getMomentaryLoudness() + meter.getShortTermLoudness() + meter.getIntegratedLoudness()
+                          + meter.getLoudnessRange() + meter.getMomentaryLoudnessForIndividualChannels()[0];
+            inMetering += counter.count();
+        }
 
         done += n;
     }
@@ -107,10 +64,8 @@ TEST (LoudnessMeter, MeteringNeverAllocates)
     EXPECT_TRUE (std::isfinite (momentarySum));
 
     // The counter itself works.
-    const long beforeProbe = allocationCount.load();
-    countAllocations = true;
+    const sonoveil::test::ScopedAllocationCount probeCounter;
     auto probe = std::make_unique<std::vector<int>> (10);
-    countAllocations = false;
-    EXPECT_GE (allocationCount.load() - beforeProbe, 2);
+    EXPECT_GE (probeCounter.count(), 2);
 }
 } // namespace

@@ -1,72 +1,18 @@
 // Processing runs on the audio thread: once the rate is set it must never reach the allocator.
-// This file replaces the global operator new of the limiter test binary with one that counts
-// while `countAllocations` is set and otherwise behaves as usual.
 
 #include "LimiterTestSupport.h"
 
+#include <AllocationCounter.h>
+
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <limits>
-#include <new>
-
-namespace
-{
-std::atomic<bool> countAllocations { false };
-std::atomic<long> allocationCount { 0 };
-
-void* allocate (std::size_t size)
-{
-    if (countAllocations.load (std::memory_order_relaxed))
-        allocationCount.fetch_add (1, std::memory_order_relaxed);
-
-    if (void* memory = std::malloc (size == 0 ? 1 : size))
-        return memory;
-
-    throw std::bad_alloc();
-}
-
-void* allocateAligned (std::size_t size, std::align_val_t alignment)
-{
-    if (countAllocations.load (std::memory_order_relaxed))
-        allocationCount.fetch_add (1, std::memory_order_relaxed);
-
-    const auto align = (std::size_t) alignment;
-    if (void* memory = std::aligned_alloc (align, (size + align - 1) / align * align))
-        return memory;
-
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void* operator new (std::size_t size, std::align_val_t alignment) { return allocateAligned (size, alignment); }
-void* operator new[] (std::size_t size, std::align_val_t alignment) { return allocateAligned (size, alignment); }
-void operator delete (void* memory) noexcept { std::free (memory); }
-void operator delete[] (void* memory) noexcept { std::free (memory); }
-void operator delete (void* memory, std::size_t) noexcept { std::free (memory); }
-void operator delete[] (void* memory, std::size_t) noexcept { std::free (memory); }
-void operator delete (void* memory, std::align_val_t) noexcept { std::free (memory); }
-void operator delete[] (void* memory, std::align_val_t) noexcept { std::free (memory); }
-void operator delete (void* memory, std::size_t, std::align_val_t) noexcept { std::free (memory); }
-void operator delete[] (void* memory, std::size_t, std::align_val_t) noexcept { std::free (memory); }
 
 namespace
 {
 using namespace limtest;
 
-class ScopedAllocationCount
-{
-public:
-    ScopedAllocationCount() : before (allocationCount.load()) { countAllocations = true; }
-    ~ScopedAllocationCount() { countAllocations = false; }
-    long count() const { return allocationCount.load() - before; }
-
-private:
-    long before;
-};
+using sonoveil::test::ScopedAllocationCount;
 
 TEST (LimiterAllocation, ProcessingAndLiveParameterChangesNeverAllocate)
 {

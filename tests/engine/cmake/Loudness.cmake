@@ -7,4 +7,4 @@ list(APPEND ENGINE_TEST_SOURCES
     LoudnessTestSignals.h)
 
 pkg_check_modules(SONOVEIL_EBUR128 REQUIRED IMPORTED_TARGET libebur128)
-list(APPEND ENGINE_TEST_EXTRA_LIBS PkgConfig::SONOVEIL_EBUR128)
+list(APPEND ENGINE_TEST_EXTRA_LIBS PkgConfig::SONOVEIL_EBUR128 sonoveil_allocation_counter)
