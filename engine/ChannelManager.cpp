@@ -58,12 +58,52 @@ ChannelManager::ChannelManager (juce::dsp::ConvolutionMessageQueue& queue)
 {
 }
 
+namespace
+{
+    juce::AudioBuffer<float> makeUnitImpulse()
+    {
+        juce::AudioBuffer<float> impulse (2, 1);
+        impulse.setSample (0, 0, 1.0f);
+        impulse.setSample (1, 0, 1.0f);
+        return impulse;
+    }
+}
+
+void loadUnitImpulse (juce::dsp::Convolution& convolver, double sampleRate)
+{
+    convolver.loadImpulseResponse (makeUnitImpulse(), sampleRate, juce::dsp::Convolution::Stereo::yes,
+                                   juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
+}
+
+bool& ChannelManager::loadedFlag (const juce::dsp::Convolution& convolver) noexcept
+{
+    if (&convolver == &hrtfConvolver)
+        return hrtfLoaded;
+
+    return &convolver == &speakerConvolver ? speakerLoaded : roomLoaded;
+}
+
+void ChannelManager::markLoaded (const juce::dsp::Convolution& convolver) noexcept
+{
+    loadedFlag (convolver) = true;
+}
+
+void ChannelManager::loadResponse (juce::dsp::Convolution& convolver, juce::AudioBuffer<float>&& response)
+{
+    convolver.loadImpulseResponse (std::move (response), sampleRate, juce::dsp::Convolution::Stereo::yes,
+                                   juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
+    markLoaded (convolver);
+}
+
 void ChannelManager::initialize (const juce::dsp::ProcessSpec& spec, int resampledHrirLength)
 {
     sampleRate = spec.sampleRate;
 
     for (auto* convolver : { &hrtfConvolver, &speakerConvolver, &roomConvolver })
     {
+        if (! loadedFlag (*convolver))
+            loadUnitImpulse (*convolver, sampleRate);
+
         convolver->prepare (spec);
         convolver->reset();
     }
@@ -135,6 +175,5 @@ void ChannelManager::resampleAndLoadSofa (const sonoveil::platform::HrirResample
         resamplingScratch.applyGain (attenuation);
 
     juce::AudioBuffer<float> copy (resamplingScratch);
-    hrtfConvolver.loadImpulseResponse (std::move (copy), sampleRate, juce::dsp::Convolution::Stereo::yes,
-                                       juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
+    loadResponse (hrtfConvolver, std::move (copy));
 }

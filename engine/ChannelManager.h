@@ -4,6 +4,9 @@
 
 namespace sonoveil::platform { class HrirResampler; }
 
+/** Loads a stereo unit impulse declared at `sampleRate`: a convolver's identity at that rate. */
+void loadUnitImpulse (juce::dsp::Convolution& convolver, double sampleRate);
+
 /** A loudspeaker's delay: a ring of (delay + maximum block) samples per channel. The input is
     written before the output is read, so a delay of 0 samples copies.
 
@@ -67,6 +70,9 @@ public:
     void resampleAndLoadSofa (const sonoveil::platform::HrirResampler& resampler,
                               const juce::AudioBuffer<float>& hrirPair, float attenuation);
 
+    /** Loads a response into one of the strip's convolvers and remembers that it has one. */
+    void loadResponse (juce::dsp::Convolution& convolver, juce::AudioBuffer<float>&& response);
+
     double sampleRate = 44100.0;
     juce::dsp::Convolution hrtfConvolver;
     juce::dsp::Convolution speakerConvolver;
@@ -77,6 +83,15 @@ public:
     Delay delay;
     juce::AudioBuffer<float> resamplingScratch { 2, 200 };
 
+    /** Marks a convolver as holding a real response (the room convolver loads WAV images
+        directly). Until then `initialize` gives it a unit impulse at the strip's rate: JUCE's
+        built-in placeholder response is declared at 44.1 kHz and is no identity elsewhere. */
+    void markLoaded (const juce::dsp::Convolution& convolver) noexcept;
+
 private:
+    bool hrtfLoaded = false, speakerLoaded = false, roomLoaded = false;
+
+    bool& loadedFlag (const juce::dsp::Convolution& convolver) noexcept;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChannelManager)
 };

@@ -11,20 +11,6 @@ namespace
 {
     constexpr float minus3dB = 0.70710677f;
 
-    // A unit impulse declared at the strip's rate: JUCE's unloaded convolution is an identity
-    // only at 44.1 kHz, where its built-in one-sample response is declared.
-    void loadIdentity (juce::dsp::Convolution& convolver, double sampleRate)
-    {
-        convolver.loadImpulseResponse (makeImpulse (2, 1, 0, 1.0f), sampleRate, juce::dsp::Convolution::Stereo::yes,
-                                       juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
-    }
-
-    void loadIdentities (ChannelManager& strip, double sampleRate)
-    {
-        for (auto* convolver : { &strip.hrtfConvolver, &strip.speakerConvolver, &strip.roomConvolver })
-            loadIdentity (*convolver, sampleRate);
-    }
-
     // Runs a mono signal through a strip in blocks and collects both ears.
     juce::AudioBuffer<float> renderStrip (ChannelManager& strip, const juce::AudioBuffer<float>& input, int blockSize,
                                           bool ambienceBypassed, float ambience, bool delaysBypassed)
@@ -44,11 +30,10 @@ namespace
     }
 }
 
-TEST (ChannelManager, IdentityStripPassesTheInputAtMinus3dBAndDelaysAcrossBlocks)
+TEST (ChannelManager, StripWithoutResponsesPassesTheInputAtMinus3dBAndDelaysAcrossBlocks)
 {
     juce::dsp::ConvolutionMessageQueue queue;
     ChannelManager strip (queue);
-    loadIdentities (strip, 48000.0);
     strip.delay.setDelayTimeSeconds (0.003f);
     strip.initialize ({ 48000.0, 64, 2 }, 218);
     EXPECT_EQ (strip.delay.getDelayInSamples(), 144);
@@ -118,15 +103,14 @@ TEST (ChannelManager, AmbienceAddsTheRoomPathScaledAndZeroAmbienceAddsNothing)
 {
     juce::dsp::ConvolutionMessageQueue queue;
     ChannelManager strip (queue);
-    loadIdentities (strip, 48000.0);
 
     // Room: a unit impulse 300 samples late in the left ear, 500 in the right.
     juce::AudioBuffer<float> room (2, 1000);
     room.clear();
     room.setSample (0, 300, 1.0f);
     room.setSample (1, 500, 1.0f);
-    strip.roomConvolver.loadImpulseResponse (std::move (room), 48000.0, juce::dsp::Convolution::Stereo::yes,
-                                             juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
+    strip.initialize ({ 48000.0, 128, 2 }, 218);
+    strip.loadResponse (strip.roomConvolver, std::move (room));
     strip.initialize ({ 48000.0, 128, 2 }, 218); // installs the pending response at once
 
     const auto input = makeImpulse (1, 2048, 0, 1.0f);
@@ -147,7 +131,6 @@ TEST (ChannelManager, ResampledHrirsAreScaledByTheAttenuation)
     juce::dsp::ConvolutionMessageQueue queue;
     ChannelManager strip (queue);
     sonoveil::platform::HrirResampler resampler (44100.0, 48000.0, 200);
-    loadIdentities (strip, 48000.0);
     strip.initialize ({ 48000.0, 256, 2 }, resampler.getMaxOutputLength());
 
     // An HRIR pair with distinct ears.

@@ -1,0 +1,467 @@
+#include "SonoveilDSPBase.h"
+
+#include "RendererTables.h"
+
+#include <BuiltInHeadphoneNames.h>
+#include <SabrelAPI.h>
+
+#include <numeric>
+
+//==================================================================================================
+int getIrLength (int sampleRate, bool perRate) noexcept
+{
+    if (! perRate)
+        return 32768;
+
+    switch (sampleRate)
+    {
+        case 48000:  return 17834;
+        case 88200:  return 32768;
+        case 96000:  return 35667;
+        case 176400: return 65536;
+        case 192000: return 71336;
+        default:     return 16384;
+    }
+}
+
+float getAttenuationFactor (int sampleRate) noexcept
+{
+    switch (sampleRate)
+    {
+        case 48000: case 88200: case 96000: case 176400: case 192000:
+        case 352800: case 384000: case 705600: case 768000:
+            return (float) (44100.0 / (double) sampleRate);
+        default:
+            return 1.0f;
+    }
+}
+
+int getHeadsetLatencySamples (int type, int limiterLatency, bool limiterOn, bool) noexcept
+{
+    if (type != 0)
+        return 0;
+
+    return limiterOn ? limiterLatency : 0;
+}
+
+//==================================================================================================
+namespace
+{
+    constexpr double hrirRate = 44100.0;
+    constexpr int hrirTaps = 200;
+    constexpr int loudnessRequestRate = 25;
+
+    void applyGainOrClear (juce::AudioBuffer<float>& buffer, int channel, int numSamples, float gain) noexcept
+    {
+        if (gain == 1.0f)
+            return;
+
+        if (gain == 0.0f)
+            buffer.clear (channel, 0, numSamples);
+        else
+            buffer.applyGain (channel, 0, numSamples, gain);
+    }
+}
+
+float SonoveilDSPBase::decibelsToGain (float decibels) noexcept
+{
+    return decibels > -100.0f ? std::pow (10.0f, decibels / 20.0f) : 0.0f;
+}
+
+//==================================================================================================
+SonoveilDSPBase::SonoveilDSPBase (int numChannels)
+    : assetsLoader (getPresetsFolderPath()),
+      channelCount (numChannels),
+      channelOrder ((size_t) RendererTables::numSlots),
+      userBank (getPresetsFolderPath() + "Presets")
+{
+    assetsLoader.loadAssetsLibrary (getAssetsFileName());
+    std::iota (channelOrder.begin(), channelOrder.end(), 0);
+    limiterBuffer.clear();
+
+    limiter = PKL_Limiter_Create();
+    outputLimiter = PKL_OutputLimiter_Create();
+
+    for (int row = 0; row < (int) BuiltInHeadphoneNames.size(); ++row)
+        builtInModelIndex[juce::String (BuiltInHeadphoneNames[(size_t) row])] = row;
+}
+
+SonoveilDSPBase::~SonoveilDSPBase()
+{
+    if (limiter != nullptr)
+        PKL_Limiter_Destroy (limiter);
+
+    if (outputLimiter != nullptr)
+        PKL_OutputLimiter_Destroy (outputLimiter);
+}
+
+//==================================================================================================
+void SonoveilDSPBase::initialize (int blockSize, int newSampleRate)
+{
+    sampleRate = (double) newSampleRate;
+    attenuation = getAttenuationFactor (newSampleRate);
+
+    hrirResampler = std::make_unique<sonoveil::platform::HrirResampler> (hrirRate, sampleRate, hrirTaps);
+    resampledHrirLength = hrirResampler->getMaxOutputLength();
+
+    initializeImplementation ({ sampleRate, (juce::uint32) juce::jmax (1, blockSize), 2 });
+
+    // Only the binaural pair is metered: the unrendered inputs left in channels 2 and up are
+    // not heard, so they must not move the loudness reading or the overload protection.
+    loudnessMeter.prepareToPlay (sampleRate, 2, juce::jmax (1, blockSize), loudnessRequestRate);
+
+    if (limiter != nullptr)
+    {
+        PKL_Limiter_setSampleRate (limiter, sampleRate);
+        PKL_Limiter_reset (limiter);
+    }
+
+    if (outputLimiter != nullptr)
+    {
+        PKL_OutputLimiter_setSampleRate (outputLimiter, sampleRate);
+        PKL_OutputLimiter_reset (outputLimiter);
+    }
+
+    limiterBuffer.setSize (2, juce::jmax (1, blockSize));
+    limiterBuffer.clear();
+
+    // 50 ms: more than both limiters' look-ahead at any rate.
+    limiterHistory.setSize (2, (int) (0.05 * sampleRate) + juce::jmax (1, blockSize));
+    limiterHistory.clear();
+    historyWritePosition = historyFill = 0;
+}
+
+void SonoveilDSPBase::processBlock (juce::AudioBuffer<float>& buffer, int numSamples, float ambience,
+                                    bool ambienceBypassed, bool headphoneEqBypassed, float balanceDb,
+                                    bool balanceBypassed, bool limiterBypassedNow, float limiterInputGainDb,
+                                    bool speakerDelaysBypassed)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const int n = juce::jlimit (0, buffer.getNumSamples(), numSamples);
+    const int numChannels = buffer.getNumChannels();
+
+    processBlockImplementation (buffer, n, ambience, ambienceBypassed, headphoneEqBypassed, balanceDb,
+                                balanceBypassed, speakerDelaysBypassed);
+
+    if (! balanceBypassed && layout == 0 && ! buffer.hasBeenCleared() && numChannels >= 2)
+    {
+        applyGainOrClear (buffer, 0, n, decibelsToGain (-balanceDb));
+        applyGainOrClear (buffer, 1, n, decibelsToGain (balanceDb));
+    }
+
+    if (limiter == nullptr || outputLimiter == nullptr || numChannels < 2)
+        return;
+
+    {
+        float* const pair[] = { buffer.getWritePointer (0), buffer.getWritePointer (1) };
+        const juce::AudioBuffer<float> binaural (pair, 2, n);
+        loudnessMeter.processBlock (binaural);
+    }
+
+    const float inputGain = decibelsToGain (limiterInputGainDb);
+    const bool limitersRan = limiterState != 3;
+
+    if (limitersRan)
+    {
+        const bool fading = limiterState == 0 || limiterState == 2;
+
+        // While fading, the unlimited side stays without the input gain, so that both ends of
+        // the crossfade meet the off state's signal without a level step.
+        for (int channel = fading ? 2 : 0; channel < numChannels; ++channel)
+            applyGainOrClear (buffer, channel, n, inputGain);
+
+        if (fading)
+        {
+            const int chunk = limiterBuffer.getNumSamples();
+
+            for (int start = 0; start < n; start += chunk)
+            {
+                const int count = juce::jmin (chunk, n - start);
+                float* limitedLeft = limiterBuffer.getWritePointer (0);
+                float* limitedRight = limiterBuffer.getWritePointer (1);
+
+                for (int i = 0; i < count; ++i)
+                {
+                    limitedLeft[i] = buffer.getSample (0, start + i) * inputGain;
+                    limitedRight[i] = buffer.getSample (1, start + i) * inputGain;
+                }
+
+                PKL_Limiter_processSamplesStereo_float (limiter, limitedLeft, limitedRight,
+                                                        limitedLeft, limitedRight, (uint32_t) count);
+                PKL_OutputLimiter_processSamplesStereo_float (outputLimiter, limitedLeft, limitedRight,
+                                                              limitedLeft, limitedRight, (uint32_t) count);
+
+                const bool fadingIn = limiterState == 0;
+
+                for (int channel = 0; channel < 2; ++channel)
+                {
+                    float* out = buffer.getWritePointer (channel, start);
+                    const float* limited = limiterBuffer.getReadPointer (channel);
+
+                    for (int i = 0; i < count; ++i)
+                    {
+                        const float t = (float) (start + i) / (float) n;
+                        out[i] = fadingIn ? (1.0f - t) * out[i] + t * limited[i]
+                                          : t * out[i] + (1.0f - t) * limited[i];
+                    }
+                }
+            }
+
+            limiterState = limiterState == 0 ? 1 : 3;
+        }
+        else
+        {
+            PKL_Limiter_processSamplesStereo_float (limiter, buffer.getReadPointer (0), buffer.getReadPointer (1),
+                                                    buffer.getWritePointer (0), buffer.getWritePointer (1),
+                                                    (uint32_t) n);
+            PKL_OutputLimiter_processSamplesStereo_float (outputLimiter, buffer.getReadPointer (0),
+                                                          buffer.getReadPointer (1), buffer.getWritePointer (0),
+                                                          buffer.getWritePointer (1), (uint32_t) n);
+        }
+    }
+
+    if (! limitersRan)
+        rememberUnlimited (buffer, n);
+
+    if (limiterBypassedNow != limiterBypassed)
+    {
+        limiterBypassed = limiterBypassedNow;
+
+        if (limiterBypassedNow)
+        {
+            limiterState = 2;
+        }
+        else
+        {
+            if (! limitersRan)
+                primeLimitersForFadeIn (inputGain);
+
+            limiterState = 0;
+        }
+    }
+}
+
+void SonoveilDSPBase::rememberUnlimited (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+{
+    const int length = limiterHistory.getNumSamples();
+    const int count = juce::jmin (numSamples, length);
+
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        const float* source = buffer.getReadPointer (channel, numSamples - count);
+        float* ring = limiterHistory.getWritePointer (channel);
+        const int first = juce::jmin (count, length - historyWritePosition);
+        std::copy (source, source + first, ring + historyWritePosition);
+        std::copy (source + first, source + count, ring);
+    }
+
+    historyWritePosition = (historyWritePosition + count) % juce::jmax (1, length);
+    historyFill = juce::jmin (length, historyFill + count);
+}
+
+void SonoveilDSPBase::primeLimitersForFadeIn (float inputGain) noexcept
+{
+    // The limiters stood still while off, so their look-ahead still holds the audio of the
+    // moment they were switched off, and a fade-in would bring that back. They are cleared and
+    // fed the signal they would have seen just now (output discarded), so the limited side of
+    // the fade-in continues the current signal.
+    PKL_Limiter_reset (limiter);
+    PKL_OutputLimiter_reset (outputLimiter);
+
+    const int length = limiterHistory.getNumSamples();
+    const int lookAhead = PKL_Limiter_getLatency (limiter) + PKL_OutputLimiter_getLatency (outputLimiter);
+    int remaining = juce::jmin (historyFill, lookAhead + 32);
+    int readPosition = ((historyWritePosition - remaining) % length + length) % length;
+    const int chunk = limiterBuffer.getNumSamples();
+    float* left = limiterBuffer.getWritePointer (0);
+    float* right = limiterBuffer.getWritePointer (1);
+
+    while (remaining > 0)
+    {
+        const int count = juce::jmin (remaining, chunk);
+
+        for (int i = 0; i < count; ++i)
+        {
+            const int position = (readPosition + i) % length;
+            left[i] = limiterHistory.getSample (0, position) * inputGain;
+            right[i] = limiterHistory.getSample (1, position) * inputGain;
+        }
+
+        PKL_Limiter_processSamplesStereo_float (limiter, left, right, left, right, (uint32_t) count);
+        PKL_OutputLimiter_processSamplesStereo_float (outputLimiter, left, right, left, right, (uint32_t) count);
+        readPosition = (readPosition + count) % length;
+        remaining -= count;
+    }
+}
+
+//==================================================================================================
+bool SonoveilDSPBase::loadReverbSurround (int newRoom, bool force)
+{
+    if (newRoom == room && ! force)
+        return true;
+
+    room = newRoom;
+    speakerCount = juce::jmin (inputChannelCount, RendererTables::maxRenderedSpeakers);
+
+    // Placeholder until the SOFA store is joined: for room 0 the store re-selects the HRIRs of
+    // the thirteen directions with the current clear-field option and minimum-phase choice here.
+
+    setHRTFSurroundImplementation();
+
+    if (layout == 15)
+        layoutSpeakerCount = speakerCount;
+
+    setSurroundLayout (layout, true);
+
+    if (newRoom != 0)
+        return true;
+
+    // Built once, so that a room change on the audio thread allocates only for the responses.
+    static const struct RoomTable
+    {
+        std::vector<int> speakerIds, roomIds;
+        std::vector<float> gainsDb, delaysSeconds;
+
+        RoomTable()
+        {
+            for (const auto& speaker : RendererTables::capturedRoom)
+            {
+                speakerIds.push_back (speaker.speakerResponseId);
+                gainsDb.push_back (speaker.speakerGainDb);
+                delaysSeconds.push_back (speaker.delaySeconds);
+                roomIds.push_back (speaker.roomResponseId);
+            }
+        }
+    } table;
+
+    loadRoomSurround (RendererTables::overallRoomEqId, table.speakerIds, table.gainsDb, table.delaysSeconds,
+                      table.roomIds, false);
+    return true;
+}
+
+void SonoveilDSPBase::loadRoomSurround (const int& overallEqId, const std::vector<int>& speakerIds,
+                                        const std::vector<float>& speakerGainsDb,
+                                        const std::vector<float>& delaysSeconds, const std::vector<int>& roomIds,
+                                        bool stereo)
+{
+    const int rate = (int) sampleRate;
+    const int length = getIrLength (rate, true);
+
+    const auto fetch = [this, rate] (int id, int& bytes) -> const char*
+    {
+        bytes = 0;
+
+        if (assetsLoader.getExternalAsset == nullptr)
+            return nullptr;
+
+        const auto* image = static_cast<const char*> (assetsLoader.getExternalAsset (id, rate, &bytes));
+        return image != nullptr && bytes > 0 ? image : nullptr;
+    };
+
+    std::vector<Asset> speakers, rooms;
+    speakers.reserve (speakerIds.size());
+    rooms.reserve (roomIds.size());
+
+    for (size_t j = 0; j < speakerIds.size(); ++j)
+    {
+        Asset asset;
+        asset.data = fetch (speakerIds[j], asset.bytes);
+        asset.length = length;
+        asset.stereo = stereo;
+        asset.gainDb = j < speakerGainsDb.size() ? speakerGainsDb[j] : 0.0f;
+        asset.delaySeconds = j < delaysSeconds.size() ? delaysSeconds[j] : 0.0f;
+        speakers.push_back (asset);
+    }
+
+    for (const int id : roomIds)
+    {
+        Asset asset;
+        asset.data = fetch (id, asset.bytes);
+        asset.length = length;
+        asset.stereo = true;
+        rooms.push_back (asset);
+    }
+
+    Asset overall;
+
+    if (overallEqId != 0)
+    {
+        overall.data = fetch (overallEqId, overall.bytes);
+        overall.length = length;
+        overall.stereo = true;
+    }
+
+    loadRoomSurroundImplementation (overall, speakers, rooms);
+}
+
+void SonoveilDSPBase::setSurroundLayout (int, bool) {}
+
+//==================================================================================================
+// HRTF profiles. Placeholders until the SOFA store is joined: no profile is read, and the strips
+// keep the HRIRs (or, before any, the identity) they hold.
+
+bool SonoveilDSPBase::recallProfile (int, bool)
+{
+    return false; // placeholder: no SOFA store joined yet, so no profile can be recalled
+}
+
+bool SonoveilDSPBase::loadHRTFFile (const juce::String&)
+{
+    return false; // placeholder: no SOFA store joined yet
+}
+
+void SonoveilDSPBase::setClearFieldOption (int option)
+{
+    if (option == clearFieldOption)
+        return;
+
+    clearFieldOption = option;
+    // Placeholder: for room 0 the SOFA store re-selects the HRIRs for the new variant here.
+    setHRTFSurroundImplementation();
+}
+
+void SonoveilDSPBase::setMinimumPhase (bool shouldUseMinimumPhase)
+{
+    if (shouldUseMinimumPhase == minimumPhase)
+        return;
+
+    minimumPhase = shouldUseMinimumPhase;
+    // Placeholder: for room 0 the SOFA store re-selects the HRIRs for the new variant here.
+    setHRTFSurroundImplementation();
+}
+
+const juce::AudioBuffer<float>* SonoveilDSPBase::getHrirPair (int) const noexcept
+{
+    return nullptr; // placeholder: no SOFA store joined yet
+}
+
+//==================================================================================================
+// Headphone EQ. Placeholders until the headphone-EQ work is joined: the arguments are recorded
+// (so the interface reads them back) and nothing is loaded.
+
+void SonoveilDSPBase::setHeadphoneEQ (int model, int amountIndex, bool stereo, bool force)
+{
+    if (model == headphoneModel && amountIndex == headphoneAmountIndex && stereo == headphoneStereo && ! force)
+        return;
+
+    headphoneModel = model;
+    headphoneAmountIndex = amountIndex;
+    headphoneStereo = stereo;
+    // Placeholder: no EQ response is looked up or loaded yet.
+}
+
+void SonoveilDSPBase::loadHeadphoneEQFromDownloadedLibrary (const Model&, int)
+{
+    // Placeholder: downloaded EQ libraries are not read yet.
+}
+
+bool SonoveilDSPBase::selectedHeadphoneSupportsPresets (int)
+{
+    return false; // placeholder: no model map yet
+}
+
+void SonoveilDSPBase::update (const HeadphoneResource&)
+{
+    // Placeholder: the model map is not built from headphone lists yet.
+}

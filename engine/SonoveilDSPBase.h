@@ -1,0 +1,180 @@
+#pragma once
+
+#include "AssetsLoader.h"
+#include "Ebu128LoudnessMeter.h"
+#include "platform/HrirResampler.h"
+
+#include <ApiHelper.h>
+#include <ComboBoxPersistenceManager.h>
+#include <PKL_Library.h>
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+/** Frames of the asset library's responses at a rate (`perRate`), or the fixed 32768. */
+int getIrLength (int sampleRate, bool perRate) noexcept;
+
+/** Gain that keeps an HRIR's frequency response when it is resampled from 44.1 kHz: 44100 / rate
+    at the rates the system knows, 1 at any other. */
+float getAttenuationFactor (int sampleRate) noexcept;
+
+/** Latency the processor reports: with type 0 (the only one used) the limiter latency while the
+    limiter is on, else 0. */
+int getHeadsetLatencySamples (int type, int limiterLatency, bool limiterOn, bool) noexcept;
+
+/** The binaural renderer as the processor sees it: a block of up to sixteen input channels in,
+    the binaural pair out in the block's first two channels.
+
+    The base owns what the rendering needs besides the loudspeaker strips (asset loader, user
+    bank, channel order, HRIR resampler, loudness meter, both limiters) and fixes the order of
+    a block: the concrete rendering, balance, loudness metering of the binaural pair, then the
+    limiter stage with its one-block bypass crossfade. The rendering itself is behind the pure
+    virtual hooks that `SonoveilDSP` implements.
+
+    Threads: `initialize` runs where the host prepares, never during `processBlock`, which runs on
+    the audio thread. The loading operations run either on the audio thread in the processor's
+    per-block re-application (room, HRTF intensity, minimum phase, automated headphone model) or
+    elsewhere with processing suspended. Failures leave the previous content loaded. */
+class SonoveilDSPBase : public corvex::ApiHelper::HeadphoneResourceListener
+{
+public:
+    /** The record by which an impulse response reaches the concrete renderer. `data` is a whole
+        WAV image owned by the library that handed it out (null: no response); `length` is the
+        number of frames it is taken to hold; `gainDb` 0 leaves it unchanged; `delaySeconds` 0 or
+        less means no loudspeaker delay. */
+    struct Asset
+    {
+        const char* data = nullptr;
+        int bytes = 0;
+        int length = 0;
+        bool stereo = false;
+        float gainDb = 0.0f;
+        float delaySeconds = 0.0f;
+    };
+
+    /** A model of the downloaded headphone list as the renderer keeps it. */
+    struct Model
+    {
+        juce::String name;
+        juce::String libraryName;
+        int builtInIndex = -1;
+    };
+
+    /** `numChannels` sizes the strips, the HRIR load buffers and the input (the processor passes
+        16). Binds the asset library, reads the user bank and creates both limiters. */
+    explicit SonoveilDSPBase (int numChannels);
+    ~SonoveilDSPBase() override;
+
+    //==============================================================================================
+    void update (const HeadphoneResource& resource) override;
+
+    /** Prepares every stage for a block size and rate. Allocates; loaded responses stay. */
+    void initialize (int blockSize, int sampleRate);
+
+    /** Renders one block in place (audio thread). Balance in dB, limiter input gain in dB. */
+    void processBlock (juce::AudioBuffer<float>& buffer, int numSamples, float ambience, bool ambienceBypassed,
+                       bool headphoneEqBypassed, float balanceDb, bool balanceBypassed, bool limiterBypassed,
+                       float limiterInputGainDb, bool speakerDelaysBypassed);
+
+    //==============================================================================================
+    // Room and layout.
+
+    /** Loads room `room` (0 is the captured room; other indices load nothing) unless it is already
+        loaded and `force` is false. Re-applies the HRIRs and the layout. Always true. */
+    bool loadReverbSurround (int room, bool force);
+
+    /** Fetches the responses at the current rate and hands them to the concrete renderer. Gains
+        and delays are read at the index of their loudspeaker id. */
+    void loadRoomSurround (const int& overallEqId, const std::vector<int>& speakerIds,
+                           const std::vector<float>& speakerGainsDb, const std::vector<float>& delaysSeconds,
+                           const std::vector<int>& roomIds, bool stereo);
+
+    //==============================================================================================
+    // HRTF profiles (the SOFA store is joined separately; see each body).
+
+    bool recallProfile (int userIndex, bool force);
+    bool loadHRTFFile (const juce::String& path);
+    void setClearFieldOption (int option);
+    void setMinimumPhase (bool shouldUseMinimumPhase);
+
+    //==============================================================================================
+    // Headphone EQ (joined separately; see each body).
+
+    void setHeadphoneEQ (int model, int amountIndex, bool stereo, bool force);
+    void loadHeadphoneEQFromDownloadedLibrary (const Model& model, int amountIndex);
+    bool selectedHeadphoneSupportsPresets (int model);
+
+protected:
+    //==============================================================================================
+    virtual void loadRoomSurroundImplementation (const Asset& overallEq, const std::vector<Asset>& speakers,
+                                                 const std::vector<Asset>& rooms) = 0;
+    virtual void loadRoomAmbisonicImplementation (const std::vector<const double*>& responses) = 0;
+    virtual void setHRTFSurroundImplementation() = 0;
+    virtual void initializeImplementation (const juce::dsp::ProcessSpec& spec) = 0;
+    virtual void processBlockImplementation (juce::AudioBuffer<float>& buffer, int numSamples, float ambience,
+                                             bool ambienceBypassed, bool headphoneEqBypassed, float balanceDb,
+                                             bool balanceBypassed, bool speakerDelaysBypassed) = 0;
+    virtual void setHeadphoneEQImplementation (const Asset& response) = 0;
+
+public:
+    /** Records the layout, its speaker count and the channel order; nothing in the base. */
+    virtual void setSurroundLayout (int layout, bool reapply);
+
+    /** The HRIR pair the SOFA store selected for strip `strip`, or null while no store is
+        joined or the strip has none. */
+    const juce::AudioBuffer<float>* getHrirPair (int strip) const noexcept;
+
+    /** 10^(dB / 20), or 0 at -100 dB and below. */
+    static float decibelsToGain (float decibels) noexcept;
+
+    //==============================================================================================
+    // Members, in construction order. The interface reads the asset loader, the user bank, the
+    // model map, the headphone-EQ arguments, the limiter handles and the loudness meter directly.
+
+    AssetsLoader assetsLoader;
+    const int channelCount;
+    float attenuation = 1.0f;
+    juce::String lastProfilePath;
+    int room = -1;
+    int speakerCount = 2;
+    int layoutSpeakerCount = 2;
+    int inputChannelCount = 16;
+    int inputLayoutOption = 16;
+    int clearFieldOption = -1;
+    bool minimumPhase = false;
+    int headphoneModel = -1;
+    int headphoneAmountIndex = -1;
+    bool headphoneStereo = false;
+    int layout = -1;
+    double sampleRate = 44100.0;
+    int resampledHrirLength = 200;
+    std::unique_ptr<sonoveil::platform::HrirResampler> hrirResampler;
+    Ebu128LoudnessMeter loudnessMeter;
+    PKL_Limiter* limiter = nullptr;
+    PKL_OutputLimiter* outputLimiter = nullptr;
+
+private:
+    int limiterState = 1; // 0 fading in, 1 on, 2 fading out, 3 off
+    bool limiterBypassed = false;
+    juce::AudioBuffer<float> limiterBuffer { 2, 512 };
+
+    // The last rendered pair of the blocks the limiters sat out, to refill their look-ahead
+    // before a fade-in.
+    juce::AudioBuffer<float> limiterHistory;
+    int historyWritePosition = 0, historyFill = 0;
+
+    void rememberUnlimited (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+    void primeLimitersForFadeIn (float inputGain) noexcept;
+
+public:
+    std::map<juce::String, int> builtInModelIndex;
+    std::map<int, Model> modelMap;
+    std::vector<int> channelOrder;
+    corvex::ComboBoxPersistenceManager userBank;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SonoveilDSPBase)
+};
