@@ -12,7 +12,7 @@ packages=(
     libasound2-dev libjack-jackd2-dev jackd2
     libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev
     libxext-dev libxcomposite-dev libgl-dev
-    xvfb xauth fonts-liberation
+    xvfb xauth x11-utils fonts-liberation
     libebur128-dev openssl python3 python3-numpy python3-netcdf4
 )
 

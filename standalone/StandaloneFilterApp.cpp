@@ -45,7 +45,11 @@ void StandaloneFilterApp::initialise (const juce::String&)
 void StandaloneFilterApp::shutdown()
 {
     if (mainWindow != nullptr)
+    {
+        // Also when the loop ended without a quit request (an interrupt from the terminal).
+        mainWindow->pluginHolder->savePluginState();
         mainWindow->setLookAndFeel (nullptr);
+    }
 
     mainWindow = nullptr;
     appProperties.saveIfNeeded();

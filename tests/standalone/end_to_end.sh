@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# Starts the application under a virtual display on a JACK dummy server with sixteen inputs,
+# plays a test tone into its first inputs, records its output, disconnects ports while it runs,
+# quits it and checks that it kept its window position. Exits 77 (skipped) when the application
+# or a tool is missing.
+set -euo pipefail
+app="$1"
+[ -x "$app" ] || { echo "application not built: $app"; exit 77; }
+for tool in jackd jack_wait jack_metro jack_rec jack_connect jack_disconnect Xvfb xwininfo python3; do
+    command -v "$tool" >/dev/null || { echo "missing $tool"; exit 77; }
+done
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    # Clients first, the servers last.
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+export HOME="$work/home"
+export JACK_NO_AUDIO_RESERVATION=1
+export JACK_DEFAULT_SERVER="sonoveil-e2e-$$"
+settings="$HOME/.Halvern Sonoveil Dorian Kessel/Halvern Sonoveil Dorian Kessel.settings"
+mkdir -p "$(dirname "$settings")"
+cat > "$settings" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<PROPERTIES>
+  <VALUE name="windowX" val="40"/>
+  <VALUE name="windowY" val="30"/>
+</PROPERTIES>
+XML
+
+jackd --no-realtime -d dummy -r 48000 -p 256 -C 16 -P 2 > "$work/jackd.log" 2>&1 &
+pids+=($!)
+jack_wait -w -t 10 > /dev/null
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
+pids+=($!)
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(cat "$work/display")"
+
+"$app" > "$work/app.log" 2>&1 &
+app_pid=$!
+pids+=($app_pid)
+
+client="Halvern Sonoveil Dorian Kessel"
+for _ in $(seq 100); do jack_lsp 2>/dev/null | grep -q "^$client:out_2$" && break; sleep 0.1; done
+jack_lsp | grep -q "^$client:in_16$" || { echo "FAIL: the application has no 16 JACK inputs"; cat "$work/app.log"; exit 1; }
+
+xwininfo -root -tree | grep -q "\"$client\"" || { echo "FAIL: no window"; exit 1; }
+echo "window: $(xwininfo -root -tree | grep "\"$client\"" | head -1)"
+
+jack_metro -n e2e_tone -b 600 -f 880 -A 0.5 -D 80 > /dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do jack_lsp | grep -q '^e2e_tone:' && break; sleep 0.1; done
+tone=$(jack_lsp | grep '^e2e_tone:' | head -1)
+jack_connect "$tone" "$client:in_1"
+jack_connect "$tone" "$client:in_2"
+
+measure() {
+    jack_rec -f "$1" -d "$2" -b 16 "$client:out_1" "$client:out_2" > /dev/null 2>&1
+    python3 - "$1" <<'PY'
+import array, math, sys, wave
+w = wave.open(sys.argv[1])
+data = array.array('h', w.readframes(w.getnframes()))
+for c in range(2):
+    s = data[c::2]
+    print("%.4f" % (math.sqrt(sum(x * x for x in s) / max(1, len(s))) / 32768.0), end=" ")
+print()
+PY
+}
+
+read -r left right < <(measure "$work/run.wav" 3)
+echo "output RMS while running: $left $right"
+python3 -c "import sys; sys.exit(0 if float('$left') > 0.001 and float('$right') > 0.001 else 1)" \
+    || { echo "FAIL: silent output"; exit 1; }
+
+# Ports going away while it runs.
+jack_disconnect "$tone" "$client:in_1"
+jack_disconnect "$client:out_1" system:playback_1
+sleep 1
+kill -0 "$app_pid" || { echo "FAIL: the application died after a disconnect"; exit 1; }
+read -r left right < <(measure "$work/after.wav" 1)
+echo "output RMS after disconnecting: $left $right"
+
+kill -INT "$app_pid"
+for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$app_pid" 2>/dev/null; then echo "FAIL: the application did not quit"; exit 1; fi
+wait "$app_pid" || { echo "FAIL: the application exited with an error"; cat "$work/app.log"; exit 1; }
+
+grep -q 'name="windowX" val="40"' "$settings" && grep -q 'name="windowY" val="30"' "$settings" \
+    || { echo "FAIL: window position not kept"; cat "$settings"; exit 1; }
+for key in filterState audioSetup shouldMuteInput; do
+    grep -q "name=\"$key\"" "$settings" || { echo "FAIL: $key not stored"; exit 1; }
+done
+if grep -q "JUCE Assertion failure" "$work/app.log"; then echo "FAIL: assertion"; cat "$work/app.log"; exit 1; fi
+echo "end-to-end: passed"
