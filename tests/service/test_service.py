@@ -16,6 +16,7 @@ It is driven through stdin, one JSON command per line, each answered by one JSON
   {"op": "reset"}     forget answers and requests.
 ANSWER members (all optional):
   status (200), json (a value sent as JSON), text, size (that many pattern bytes),
+  file (a path whose bytes are sent),
   encoding ("gzip" or "deflate"), length ("exact", "none": close-delimited, "chunked",
   or a number to announce instead of the real length, which truncates the body),
   delay (seconds before answering), redirect (a Location; status 302 unless given),
@@ -129,6 +130,9 @@ class Handler(BaseHTTPRequestHandler):
             payload = json.dumps(answer["json"]).encode("utf-8")
         elif "size" in answer:
             payload = pattern_bytes(int(answer["size"]))
+        elif "file" in answer:
+            with open(answer["file"], "rb") as source:
+                payload = source.read()
         else:
             payload = answer.get("text", "").encode("utf-8")
 

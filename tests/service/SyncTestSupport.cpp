@@ -1,0 +1,86 @@
+#include "SyncTestSupport.h"
+
+#include <SabrelAPI.h>
+#include <platform/DataFolder.h>
+
+#include <gtest/gtest.h>
+
+namespace juce
+{
+    // The platform's own step of the message loop, which JUCE's plug-in clients use too; the
+    // test build permits no modal loops, so runDispatchLoopUntil is not there.
+    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+namespace sonoveil::test
+{
+bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
+
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() > deadline)
+            return false;
+
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+    }
+
+    return true;
+}
+
+void runMessageLoopFor (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (milliseconds);
+    runMessageLoopUntil ([end] { return juce::Time::getMillisecondCounter() >= end; }, milliseconds + 1000);
+}
+
+juce::File getSofaFixture()
+{
+    return juce::File ("/usr/share/libmysofa/MIT_KEMAR_normal_pinna.sofa");
+}
+
+juce::String json (const juce::String& object, const juce::String& extraMembers)
+{
+    return "{\"json\": " + object + (extraMembers.isNotEmpty() ? ", " + extraMembers : juce::String()) + "}";
+}
+
+juce::String fileAnswer (const juce::File& file, const juce::String& extraMembers)
+{
+    return "{\"file\": " + juce::JSON::toString (file.getFullPathName())
+         + (extraMembers.isNotEmpty() ? ", " + extraMembers : juce::String()) + "}";
+}
+
+ServiceFixture::ServiceFixture (TestService& service)
+    : settings (service.makeClientSettings()),
+      store (std::make_unique<corvex::ComboBoxPersistenceManager> (getPresetsFolderPath() + "Presets"))
+{
+    platform::createPrivateFolder (getProgramFolder());
+}
+
+juce::File ServiceFixture::getProgramFolder() const
+{
+    return juce::File (getPresetsFolderPath());
+}
+
+corvex::UserData ServiceFixture::load (const juce::String& email)
+{
+    corvex::UserData data;
+    EXPECT_TRUE (store->loadData (email, data)) << email;
+    return data;
+}
+
+void ServiceFixture::addUser (const juce::String& email, const juce::NamedValueSet& members)
+{
+    const std::lock_guard<std::recursive_mutex> guard (store->lock);
+    juce::ValueTree record (store->presetType);
+    record.setProperty (store->profileNameKey, email, nullptr);
+
+    for (const auto& member : members)
+        record.setProperty (member.name, member.value, nullptr);
+
+    store->bank.appendChild (record, nullptr);
+    store->savePresetFile();
+}
+}
