@@ -13,7 +13,7 @@ packages=(
     libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev
     libxext-dev libxcomposite-dev libgl-dev
     xvfb xauth x11-utils fonts-liberation
-    libebur128-dev openssl python3 python3-numpy python3-netcdf4
+    libebur128-dev openssl python3 python3-numpy python3-netcdf4 ardour
 )
 
 missing=()

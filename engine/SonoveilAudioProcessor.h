@@ -1,0 +1,201 @@
+#pragma once
+
+#include "FactoryPresets.h"
+#include "ProcessingSuspender.h"
+#include "SonoveilDSP.h"
+#include "SonoveilLayouts.h"
+#include "SonoveilParameters.h"
+#include "VariableBlockSizeHelper.h"
+
+#include <ApiHelper.h>
+#include <CorvexStudios.h>
+#include <PKL_Library.h>
+#include <PersistenceManager.h>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <set>
+#include <vector>
+
+/** The plug-in processor: owns the parameter tree, the binaural renderer, the factory presets,
+    the service client and the studio catalogue, and carries the options the interface sets.
+
+    Threads: construction, destruction, state, layouts and the options run on the message thread;
+    `processBlock` on the audio thread; parameter reactions on the thread that changed the value.
+    Options and meters shared with the audio thread are atomics; the channel order is changed
+    only with processing suspended and handed to the audio thread through atomics as well.
+    Nothing here reports failures by exception: a bad state or layout keeps the previous one. */
+class SonoveilAudioProcessor : public juce::AudioProcessor,
+                               public juce::AudioProcessorValueTreeState::Listener,
+                               public PersistenceManager::Listener
+{
+public:
+    /** Told at the end of every bus-layout change (message thread). */
+    class InputLayoutListener
+    {
+    public:
+        virtual ~InputLayoutListener() = default;
+        virtual void inputLayoutChanged() = 0;
+    };
+
+    /** Told at the end of every `setSolosAndMutesOrder`. */
+    class CustomOrderListener
+    {
+    public:
+        virtual ~CustomOrderListener() = default;
+        virtual void customOrderChanged() = 0;
+    };
+
+    /** The limiter calls the processor makes; tests put spies in their place. */
+    struct LimiterCalls
+    {
+        void (*setLimiterParam) (PKL_Limiter*, PKL_Limiter_Param, double) = PKL_Limiter_setParamValue;
+        void (*setOutputLimiterParam) (PKL_OutputLimiter*, PKL_OutputLimiter_Param, double) = PKL_OutputLimiter_setParamValue;
+    };
+
+    explicit SonoveilAudioProcessor (int channelCount = sonoveil::maxChannels);
+    ~SonoveilAudioProcessor() override;
+
+    //==============================================================================================
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    void reset() override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destination) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    void processorLayoutsChanged() override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    void parameterChanged (const juce::String& parameterId, float newValue) override;
+    void presetsSaved (bool fileWritten) override;
+
+    //==============================================================================================
+    /** Applies a custom channel order (entries are the inputs tab's label indexes) and switches
+        "surroundLayout" to "Custom". Message thread, or a reaction's thread. */
+    void setSolosAndMutesOrder (const std::vector<int>& order);
+
+    /** Applies the current layout's order (or the custom order) to the renderer. */
+    void updateSolosAndMutesOrder (bool reapply);
+
+    /** Reports the limiters' latency (while the limiter is on) plus the block FIFO's delay. */
+    void updateLatencies();
+
+    /** The input stage of a block alone: gain ramps, solo and mute, input meters (audio thread). */
+    void applyInputStage (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
+
+    /** One block's step of the overload protection, given the momentary loudness in LUFS and the
+        host block's length (audio thread). */
+    void updateOverloadProtection (float momentary, int numSamples) noexcept;
+
+    /** Studio index of a "room" value: the last studio whose first room value is at most it. */
+    int getStudioIndex (int roomValue) const;
+
+    //==============================================================================================
+    // Members, in construction order.
+
+    const bool isStandalone;
+    juce::AudioProcessorValueTreeState parameters;
+    SonoveilDSP renderer;
+    FactoryPresets factoryPresets;
+    std::atomic<bool> presetsNotSaved { false };
+    std::atomic<bool> profileRecallFailed { false };
+    sonoveil::CachedParameters params;
+    float secondsSinceOverload = 15.0f;              // audio thread only
+    std::atomic<float> releaseBeforeProtection { 50.0f };
+    corvex::ApiHelper apiHelper;
+    CorvexStudios studios;
+
+    std::atomic<bool> studioLockOn { false };
+    std::atomic<bool> groupSoloIsOn { false };
+    juce::String lastSoloedState;                    // message thread only; round-tripped by the state
+    std::atomic<bool> headphoneBypass { false };
+    std::atomic<bool> speakerDelayBypass { true };
+    std::vector<float> inputPeakLevels, inputRmsLevels;
+    std::vector<float> lfeCutoffDictionary;
+    std::vector<float> lastChannelGains;
+
+    /** Peak left, RMS left, peak right, RMS right of the last processed block (linear). */
+    std::array<std::atomic<float>, 4> outputLevels {};
+    std::atomic<float>& outputPeakLeft = outputLevels[0];
+    std::atomic<float>& outputRmsLeft = outputLevels[1];
+    std::atomic<float>& outputPeakRight = outputLevels[2];
+    std::atomic<float>& outputRmsRight = outputLevels[3];
+
+    std::atomic<float> momentaryLoudness { 0.0f };
+    float lastMasterGain = 0.0f;
+    int preparedBlockSize = 0, preparedSampleRate = 0;
+    VariableBlockSizeHelper variableBlockFifo;
+    std::vector<float> ambienceDictionary;
+    std::vector<int> hrtfIntensityDictionary;
+    std::vector<StudioInfo*> studioList;
+    const int channelCount;
+    std::atomic<int> inputLayoutOption { sonoveil::layoutSixteenChannels };
+    std::atomic<int> activeInputChannels { 16 };
+    const std::array<int, 16> meridelGainIndex = sonoveil::meridelGainIndex;
+    std::vector<int> customOrder;
+    std::vector<int> channelOrder;
+    std::vector<int> soloMuteIndex;
+
+    /** The interface's names for the current order and the solo/mute ranks. */
+    std::vector<int>& currentChannelOrder = channelOrder;
+    std::vector<int>& speakerRanks = soloMuteIndex;
+
+    std::set<InputLayoutListener*> inputLayoutListeners;
+    std::set<CustomOrderListener*> customOrderListeners;
+    std::atomic<bool> exclusiveSolo { false };
+
+    /** Raised by the first editor of this processor (atomic exchange); never cleared. */
+    std::atomic<bool> editorOpened { false };
+
+    /** The editor's own profile recall failed: nothing is rendered while it is up. */
+    std::atomic<bool> hrtfMissing { false };
+
+    LimiterCalls limiterCalls;
+
+private:
+    struct BlockSettings
+    {
+        float ambience;
+        bool ambienceBypassed;
+        bool headphoneEqBypassed;
+        float balance;
+        bool balanceBypassed;
+        bool limiterBypassed;
+        float limiterInputGainDb;
+        bool speakerDelaysBypassed;
+    };
+
+    void registerParameterListeners (bool add);
+    void applyGain (juce::AudioBuffer<float>& buffer, int channel, int gainIndex, float gainDb, int numSamples) noexcept;
+    void applyMasterGain (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+    void updateOutputMeters (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+    void reactToRoom();
+    void configureLimiters();
+    void publishChannelOrder() noexcept;
+    bool restoreState (const juce::XmlElement& xml);
+
+    /** The channel order as the audio thread reads it, one atomic entry per host channel. */
+    std::array<std::atomic<int>, 16> audioChannelOrder {};
+
+    std::vector<juce::String> listenedIds;
+    sonoveil::ProcessingSuspender suspender { *this };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SonoveilAudioProcessor)
+};
