@@ -2,6 +2,8 @@
 
 #include "platform/HrirResampler.h"
 
+#include <algorithm>
+
 //==============================================================================
 void Delay::prepare (const juce::dsp::ProcessSpec& spec)
 {
@@ -90,6 +92,14 @@ void ChannelManager::markLoaded (const juce::dsp::Convolution& convolver) noexce
 
 void ChannelManager::loadResponse (juce::dsp::Convolution& convolver, juce::AudioBuffer<float>&& response)
 {
+    if (&convolver == &speakerConvolver)
+    {
+        const int length = response.getNumSamples();
+        speakerIsMono = response.getNumChannels() < 2
+                        || std::equal (response.getReadPointer (0), response.getReadPointer (0) + length,
+                                       response.getReadPointer (1));
+    }
+
     convolver.loadImpulseResponse (std::move (response), sampleRate, juce::dsp::Convolution::Stereo::yes,
                                    juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
     markLoaded (convolver);
@@ -132,12 +142,27 @@ juce::dsp::AudioBlock<float> ChannelManager::process (const float* input, int nu
     if (n == 0)
         return speaker;
 
-    hrtfOutput.copyFrom (0, 0, input, (int) n);
-    hrtfOutput.copyFrom (1, 0, input, (int) n);
-    hrtfConvolver.process (juce::dsp::ProcessContextReplacing<float> (hrtf));
-    hrtf.multiplyBy (0.70710677f);
-
-    speakerConvolver.process (juce::dsp::ProcessContextNonReplacing<float> (hrtf, speaker));
+    if (speakerIsMono)
+    {
+        // Both ears get the same loudspeaker response, and every stage is linear and
+        // time-invariant per ear, so convolving the mono input with it before the HRIRs gives
+        // the same result with one long convolution instead of two.
+        auto mono = speaker.getSingleChannelBlock (0);
+        speakerOutput.copyFrom (0, 0, input, (int) n);
+        speakerConvolver.process (juce::dsp::ProcessContextReplacing<float> (mono));
+        hrtfOutput.copyFrom (0, 0, speakerOutput, 0, 0, (int) n);
+        hrtfOutput.copyFrom (1, 0, speakerOutput, 0, 0, (int) n);
+        hrtfConvolver.process (juce::dsp::ProcessContextReplacing<float> (hrtf));
+        speaker.replaceWithProductOf (hrtf, 0.70710677f);
+    }
+    else
+    {
+        hrtfOutput.copyFrom (0, 0, input, (int) n);
+        hrtfOutput.copyFrom (1, 0, input, (int) n);
+        hrtfConvolver.process (juce::dsp::ProcessContextReplacing<float> (hrtf));
+        hrtf.multiplyBy (0.70710677f);
+        speakerConvolver.process (juce::dsp::ProcessContextNonReplacing<float> (hrtf, speaker));
+    }
 
     if (! ambienceBypassed)
     {

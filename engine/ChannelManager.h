@@ -90,6 +90,7 @@ public:
 
 private:
     bool hrtfLoaded = false, speakerLoaded = false, roomLoaded = false;
+    bool speakerIsMono = true; // both channels of the loudspeaker response are the same
 
     bool& loadedFlag (const juce::dsp::Convolution& convolver) noexcept;
 

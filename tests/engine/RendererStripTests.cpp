@@ -126,6 +126,39 @@ TEST (ChannelManager, AmbienceAddsTheRoomPathScaledAndZeroAmbienceAddsNothing)
     EXPECT_NEAR (dry.getSample (0, 0), minus3dB, 1.0e-5f);
 }
 
+TEST (ChannelManager, EachEarGoesThroughItsHrirAndItsChannelOfTheLoudspeakerResponse)
+{
+    // A loudspeaker response with equal channels (the system's case) and one with distinct
+    // channels must both render Speaker_e (0.70710677 HRTF_e (x)) per ear.
+    struct Case { int leftDelay, rightDelay; float leftGain, rightGain; };
+
+    for (const auto c : { Case { 5, 5, 0.5f, 0.5f }, Case { 5, 9, 0.5f, 0.8f } })
+    {
+        juce::dsp::ConvolutionMessageQueue queue;
+        ChannelManager strip (queue);
+        strip.initialize ({ 48000.0, 128, 2 }, 218);
+
+        juce::AudioBuffer<float> hrir (2, 64), speaker (2, 32);
+        hrir.clear();
+        speaker.clear();
+        hrir.setSample (0, 3, 1.0f);
+        hrir.setSample (1, 20, 0.25f);
+        speaker.setSample (0, c.leftDelay, c.leftGain);
+        speaker.setSample (1, c.rightDelay, c.rightGain);
+        strip.loadResponse (strip.hrtfConvolver, std::move (hrir));
+        strip.loadResponse (strip.speakerConvolver, std::move (speaker));
+        strip.initialize ({ 48000.0, 128, 2 }, 218);
+
+        const auto output = renderStrip (strip, makeImpulse (1, 512, 0, 1.0f), 128, true, 0.0f, true);
+        const auto left = findPeak (output.getReadPointer (0), 512);
+        const auto right = findPeak (output.getReadPointer (1), 512);
+        EXPECT_EQ (left.index, 3 + c.leftDelay);
+        EXPECT_EQ (right.index, 20 + c.rightDelay);
+        EXPECT_NEAR (left.value, minus3dB * c.leftGain, 1.0e-5f);
+        EXPECT_NEAR (right.value, minus3dB * 0.25f * c.rightGain, 1.0e-5f);
+    }
+}
+
 TEST (ChannelManager, ResampledHrirsAreScaledByTheAttenuation)
 {
     juce::dsp::ConvolutionMessageQueue queue;
