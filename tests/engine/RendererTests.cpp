@@ -344,3 +344,76 @@ TEST (Renderer, FewerChannelsThanDeclaredAndOversizedBlocksAreSafe)
     large.clear();
     harness.process (large, 1024);
 }
+
+TEST (Renderer, RoomLoadsOnceUnlessForcedAndOtherRoomsLoadNothing)
+{
+    // The harness loaded room 0 (from an empty program folder: silent loudspeakers) and then
+    // its identity responses over it.
+    Harness harness (48000, 512);
+    harness.renderer.setSurroundLayout (3, false);
+    const float centre = harness.renderImpulse (2, 1024).getMagnitude (0, 0, 1024);
+    ASSERT_GT (centre, 0.1f);
+
+    // Unforced and unchanged: nothing is reloaded, the identity responses stay.
+    harness.renderer.loadReverbSurround (0, false);
+    harness.install();
+    EXPECT_NEAR (harness.renderImpulse (2, 1024).getMagnitude (0, 0, 1024), centre, 1.0e-6f);
+
+    // Another room index records itself and loads nothing; the LFE loses the room-0 lift.
+    const auto lfeLevel = [&]
+    {
+        const auto output = harness.renderImpulse (3, 4096);
+        juce::AudioBuffer<float> silence (16, harness.sampleRate / 4);
+        silence.clear();
+        harness.render (silence);
+        return output.getMagnitude (0, 0, 4096);
+    };
+
+    const float lfeInRoom0 = lfeLevel();
+    harness.renderer.loadReverbSurround (1, false);
+    EXPECT_EQ (harness.renderer.room, 1);
+    harness.install();
+    EXPECT_NEAR (harness.renderImpulse (2, 1024).getMagnitude (0, 0, 1024), centre, 1.0e-6f);
+    EXPECT_NEAR (juce::Decibels::gainToDecibels (lfeLevel() / lfeInRoom0), -1.5f, 0.01f);
+
+    // Forced: room 0 is fetched again; without an asset library the loudspeakers fall silent.
+    harness.renderer.loadReverbSurround (0, true);
+    harness.install();
+    EXPECT_LT (harness.renderImpulse (2, 1024).getMagnitude (0, 0, 1024), 1.0e-6f);
+}
+
+TEST (Renderer, HeadphoneEqBypassLeavesTheOverallRoomEq)
+{
+    Harness harness (48000, 512);
+    harness.renderer.setSurroundLayout (3, false);
+
+    // A headphone EQ that halves and delays by 10 samples, then bypassed.
+    const auto image = makeWavImage (makeImpulse (2, 11, 10, 0.5f), 48000.0);
+    harness.renderer.setHeadphoneEQImplementation ({ static_cast<const char*> (image.getData()), (int) image.getSize(),
+                                                    2 * 32, true, 0.0f, 0.0f });
+    harness.install();
+
+    const auto expectedIndex = hrirDelay (3, 0) + speakerResponseDelay + overallEqDelay;
+    const float direct = hrirGain (0) * minus3dB * dbToGain (6.0f);
+    auto withEq = harness.renderImpulse (4, 1024);
+    EXPECT_NEAR (withEq.getSample (0, expectedIndex + 10), 0.5f * direct, 1.0e-4f);
+
+    juce::AudioBuffer<float> input (16, 1024);
+    input.clear();
+    input.setSample (4, 0, 1.0f);
+    juce::AudioBuffer<float> buffer (16, 512);
+    juce::AudioBuffer<float> output (2, 1024);
+
+    for (int start = 0; start < 1024; start += 512)
+    {
+        for (int channel = 0; channel < 16; ++channel)
+            buffer.copyFrom (channel, 0, input, channel, start, 512);
+
+        harness.renderer.processBlock (buffer, 512, 0.0f, true, true, 0.0f, true, true, 0.0f, false);
+        output.copyFrom (0, start, buffer, 0, 0, 512);
+    }
+
+    // Still through the overall room EQ (its 3-sample delay), not through the headphone EQ.
+    EXPECT_EQ (findPeak (output.getReadPointer (0), 1024).index, expectedIndex);
+    EXPECT_NEAR (output.getSample (0, expectedIndex), direct, 1.0e-4f);
+}
