@@ -72,6 +72,7 @@ float SonoveilDSPBase::decibelsToGain (float decibels) noexcept
 SonoveilDSPBase::SonoveilDSPBase (int numChannels)
     : assetsLoader (getPresetsFolderPath()),
       channelCount (numChannels),
+      sofaStore (numChannels),
       channelOrder ((size_t) RendererTables::numSlots),
       userBank (getPresetsFolderPath() + "Presets")
 {
@@ -304,9 +305,7 @@ bool SonoveilDSPBase::loadReverbSurround (int newRoom, bool force)
     room = newRoom;
     speakerCount = juce::jmin (inputChannelCount, RendererTables::maxRenderedSpeakers);
 
-    // Placeholder until the SOFA store is joined: for room 0 the store re-selects the HRIRs of
-    // the thirteen directions with the current clear-field option and minimum-phase choice here.
-
+    selectHrirs();
     setHRTFSurroundImplementation();
 
     if (layout == 15)
@@ -396,72 +395,3 @@ void SonoveilDSPBase::loadRoomSurround (const int& overallEqId, const std::vecto
 }
 
 void SonoveilDSPBase::setSurroundLayout (int, bool) {}
-
-//==================================================================================================
-// HRTF profiles. Placeholders until the SOFA store is joined: no profile is read, and the strips
-// keep the HRIRs (or, before any, the identity) they hold.
-
-bool SonoveilDSPBase::recallProfile (int, bool)
-{
-    return false; // placeholder: no SOFA store joined yet, so no profile can be recalled
-}
-
-bool SonoveilDSPBase::loadHRTFFile (const juce::String&)
-{
-    return false; // placeholder: no SOFA store joined yet
-}
-
-void SonoveilDSPBase::setClearFieldOption (int option)
-{
-    if (option == clearFieldOption)
-        return;
-
-    clearFieldOption = option;
-    // Placeholder: for room 0 the SOFA store re-selects the HRIRs for the new variant here.
-    setHRTFSurroundImplementation();
-}
-
-void SonoveilDSPBase::setMinimumPhase (bool shouldUseMinimumPhase)
-{
-    if (shouldUseMinimumPhase == minimumPhase)
-        return;
-
-    minimumPhase = shouldUseMinimumPhase;
-    // Placeholder: for room 0 the SOFA store re-selects the HRIRs for the new variant here.
-    setHRTFSurroundImplementation();
-}
-
-const juce::AudioBuffer<float>* SonoveilDSPBase::getHrirPair (int) const noexcept
-{
-    return nullptr; // placeholder: no SOFA store joined yet
-}
-
-//==================================================================================================
-// Headphone EQ. Placeholders until the headphone-EQ work is joined: the arguments are recorded
-// (so the interface reads them back) and nothing is loaded.
-
-void SonoveilDSPBase::setHeadphoneEQ (int model, int amountIndex, bool stereo, bool force)
-{
-    if (model == headphoneModel && amountIndex == headphoneAmountIndex && stereo == headphoneStereo && ! force)
-        return;
-
-    headphoneModel = model;
-    headphoneAmountIndex = amountIndex;
-    headphoneStereo = stereo;
-    // Placeholder: no EQ response is looked up or loaded yet.
-}
-
-void SonoveilDSPBase::loadHeadphoneEQFromDownloadedLibrary (const Model&, int)
-{
-    // Placeholder: downloaded EQ libraries are not read yet.
-}
-
-bool SonoveilDSPBase::selectedHeadphoneSupportsPresets (int)
-{
-    return false; // placeholder: no model map yet
-}
-
-void SonoveilDSPBase::update (const HeadphoneResource&)
-{
-    // Placeholder: the model map is not built from headphone lists yet.
-}

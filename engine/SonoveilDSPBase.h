@@ -2,6 +2,7 @@
 
 #include "AssetsLoader.h"
 #include "Ebu128LoudnessMeter.h"
+#include "SofaBuffer.h"
 #include "platform/HrirResampler.h"
 
 #include <ApiHelper.h>
@@ -10,8 +11,10 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 /** Frames of the asset library's responses at a rate (`perRate`), or the fixed 32768. */
@@ -93,19 +96,46 @@ public:
                            const std::vector<int>& roomIds, bool stereo);
 
     //==============================================================================================
-    // HRTF profiles (the SOFA store is joined separately; see each body).
+    // HRTF profiles. Loading runs with processing suspended; the variant setters run on the
+    // audio thread and re-select and reload the HRIRs only when their value changes.
 
+    /** Loads the enciphered profile of user `userIndex` of the user bank (deciphered in memory)
+        and reloads every strip's HRIRs. Unforced, the profile already loaded is not read again.
+        False, with the previous HRIRs kept, for a missing, unreadable or foreign file; the path
+        is recorded only after a successful load, so a failed profile is retried and fails again. */
     bool recallProfile (int userIndex, bool force);
+
+    /** Loads a plain SOFA file (absolute path) and reloads every strip's HRIRs; false, with
+        nothing changed, when it cannot be read. */
     bool loadHRTFFile (const juce::String& path);
+
+    /** 0 the plain HRIRs, c >= 1 clear-field variant c (plain when the set lacks it). */
     void setClearFieldOption (int option);
     void setMinimumPhase (bool shouldUseMinimumPhase);
 
     //==============================================================================================
-    // Headphone EQ (joined separately; see each body).
+    // Headphone EQ.
 
+    using ModelMap = std::map<int, Model>;
+
+    /** Loads the EQ response of `model` (a "headphoneModel" value) unless the arguments are those
+        of the last applied call and `force` is false. Unforced calls come from the audio thread
+        and never wait for another thread: when a downloaded library is busy the call is skipped
+        and the next one tries again. A failed load keeps the previous response. */
     void setHeadphoneEQ (int model, int amountIndex, bool stereo, bool force);
+
+    /** Loads the response of the model's downloaded EQ library for the amount index (waits for
+        the library lock; not for the audio thread). Nothing when the library or its data is
+        missing. */
     void loadHeadphoneEQFromDownloadedLibrary (const Model& model, int amountIndex);
+
+    /** The model has a downloaded library whose EQ depends on the amount. */
     bool selectedHeadphoneSupportsPresets (int model);
+
+    /** The entry of the model map for an index (empty names when the list does not know it),
+        and a copy of the whole map. Not for the audio thread. */
+    Model getModel (int index) const;
+    ModelMap getModelMap() const;
 
 protected:
     //==============================================================================================
@@ -123,8 +153,8 @@ public:
     /** Records the layout, its speaker count and the channel order; nothing in the base. */
     virtual void setSurroundLayout (int layout, bool reapply);
 
-    /** The HRIR pair the SOFA store selected for strip `strip`, or null while no store is
-        joined or the strip has none. */
+    /** The HRIR pair the SOFA store selected for strip `strip`, or null before the first set
+        was loaded (the strips then keep what they hold) and for a strip without a pair. */
     const juce::AudioBuffer<float>* getHrirPair (int strip) const noexcept;
 
     /** 10^(dB / 20), or 0 at -100 dB and below. */
@@ -149,6 +179,7 @@ public:
     int headphoneAmountIndex = -1;
     bool headphoneStereo = false;
     int layout = -1;
+    SofaBuffer sofaStore;
     double sampleRate = 44100.0;
     int resampledHrirLength = 200;
     std::unique_ptr<sonoveil::platform::HrirResampler> hrirResampler;
@@ -166,12 +197,32 @@ private:
     juce::AudioBuffer<float> limiterHistory;
     int historyWritePosition = 0, historyFill = 0;
 
+    bool hrtfSetLoaded = false;
+
+    void applyLoadedHrtfSet();
+    void selectHrirs();
+    void loadBuiltInHeadphoneEQ (int builtInIndex, bool stereo);
+    AssetsLoader::HeadphoneEQLookup readDownloadedHeadphoneEQ (const Model& model, int amountIndex, bool waitForLock);
+
     void rememberUnlimited (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
     void primeLimitersForFadeIn (float inputGain) noexcept;
 
 public:
     std::map<juce::String, int> builtInModelIndex;
-    std::map<int, Model> modelMap;
+
+private:
+    // The model map is read on the audio thread while a service worker replaces it. A new map is
+    // built aside and published whole through `currentModelMap`; readers register in
+    // `modelMapReaders` around every use, and a replaced map is freed only by a writer that sees
+    // no reader, so the audio thread neither waits nor frees. `modelMaps` owns every map not yet
+    // freed, the current one last.
+    class ModelMapReader;
+    std::atomic<const ModelMap*> currentModelMap { nullptr };
+    mutable std::atomic<int> modelMapReaders { 0 };
+    std::mutex modelMapWriteLock;
+    std::vector<std::unique_ptr<const ModelMap>> modelMaps;
+
+public:
     std::vector<int> channelOrder;
     corvex::ComboBoxPersistenceManager userBank;
 

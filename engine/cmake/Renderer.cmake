@@ -8,6 +8,8 @@ target_sources(sonoveil_engine_core PRIVATE
     SonoveilDSP.h
     SonoveilDSPBase.cpp
     SonoveilDSPBase.h
+    SonoveilDSPBase_HeadphoneEq.cpp
+    SonoveilDSPBase_Hrtf.cpp
     StereoSource.cpp
     StereoSource.h
     platform/HrirResampler.cpp
