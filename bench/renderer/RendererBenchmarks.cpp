@@ -5,7 +5,8 @@
 // Counters: core_fraction is the processing time per second of audio (0.1 = 10 % of one core),
 // core_fraction_best the same for the fastest second (less disturbed by other load);
 // worst_block_ms is the slowest single block and worst_block_fraction that time over the
-// block's own duration (above 1 the block missed its deadline).
+// block's own duration (above 1 the block missed its deadline); block_p999_fraction is the same
+// for the 99.9th percentile, which other processes on the machine disturb less.
 //
 // Arguments: layout ("surroundLayout": 0 stereo, 3 5.1, 13 7.1.4, 14 7.1.6), sample rate, block.
 
@@ -16,8 +17,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -173,6 +176,8 @@ namespace
 
         double worst = 0.0, total = 0.0, bestSecond = 1.0e9;
         juce::int64 seconds = 0;
+        std::vector<double> blockTimes;
+        blockTimes.reserve (1 << 20);
 
         for (auto _ : state)
         {
@@ -187,6 +192,10 @@ namespace
                 process (block);
                 const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - begin;
                 worst = std::max (worst, elapsed.count());
+
+                if (blockTimes.size() < blockTimes.capacity())
+                    blockTimes.push_back (elapsed.count());
+
                 thisSecond += elapsed.count();
             }
 
@@ -203,6 +212,13 @@ namespace
         state.counters["core_fraction_best"] = bestSecond / ((double) (rate / block * block) / (double) rate);
         state.counters["worst_block_ms"] = worst * 1000.0;
         state.counters["worst_block_fraction"] = worst / blockSeconds;
+
+        if (! blockTimes.empty())
+        {
+            const auto rank = blockTimes.begin() + (std::ptrdiff_t) ((double) (blockTimes.size() - 1) * 0.999);
+            std::nth_element (blockTimes.begin(), rank, blockTimes.end());
+            state.counters["block_p999_fraction"] = *rank / blockSeconds;
+        }
     }
 }
 
