@@ -41,3 +41,9 @@ list(APPEND ENGINE_TEST_SOURCES SofaBufferTests.cpp ${sofa_fixtures})
 set_source_files_properties(SofaBufferTests.cpp PROPERTIES COMPILE_DEFINITIONS
     "SONOVEIL_SOFA_FIXTURE_DIR=\"${sofa_fixture_dir}\";SONOVEIL_KEMAR_SOFA=\"${SONOVEIL_KEMAR_SOFA}\"")
 list(APPEND ENGINE_TEST_EXTRA_LIBS PkgConfig::SONOVEIL_MYSOFA)
+
+# The renderer with recalled profiles and its headphone EQ (the same fixtures, the asset
+# library and the EQ library fixtures).
+list(APPEND ENGINE_TEST_SOURCES RendererProfileTests.cpp RendererHeadphoneEqTests.cpp)
+set_source_files_properties(RendererProfileTests.cpp PROPERTIES COMPILE_DEFINITIONS
+    "SONOVEIL_SOFA_FIXTURE_DIR=\"${sofa_fixture_dir}\";SONOVEIL_KEMAR_SOFA=\"${SONOVEIL_KEMAR_SOFA}\"")
