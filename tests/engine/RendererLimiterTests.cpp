@@ -1,5 +1,7 @@
 #include "RendererHarness.h"
 
+#include <AllocationCounter.h>
+
 #include <gtest/gtest.h>
 
 using namespace sonoveil::test;
@@ -180,4 +182,43 @@ TEST (RendererLimiter, LoudnessIsMeasuredOnTheBinauralPairOnly)
     const auto sine = makeSine (48000, 997.0f, 0.5f, 48000);
     harness.render (sine);
     EXPECT_GT (harness.renderer.loudnessMeter.getMomentaryLoudness(), -40.0f);
+}
+
+TEST (RendererLimiter, SteadyRenderingNeverAllocates)
+{
+    // Once prepared and loaded, the block path must not reach the allocator: not for the
+    // limiter's bypass fades, an LFE cut-off change, balance or ambience.
+    Harness harness (48000, 256);
+    harness.configureLimiters();
+    harness.renderer.setSurroundLayout (14, false);
+
+    const auto input = makeNoise (16, 256, 0.3f, 11);
+    juce::AudioBuffer<float> buffer (16, 256);
+    const auto block = [&] (int index)
+    {
+        buffer.makeCopyOf (input, true);
+        Settings s;
+        s.ambienceBypassed = false;
+        s.ambience = 0.5f;
+        s.balanceBypassed = false;
+        s.balanceDb = 3.0f;
+        s.limiterBypassed = (index / 7) % 2 == 1;
+        s.limiterInputGainDb = -3.0f;
+        harness.process (buffer, 256, s);
+    };
+
+    for (int i = 0; i < 50; ++i) // past the first swaps and crossfades
+        block (i);
+
+    ScopedAllocationCount allocations;
+
+    for (int i = 0; i < 200; ++i)
+    {
+        if (i == 100)
+            harness.lfeCutoff = 80.0f;
+
+        block (i);
+    }
+
+    EXPECT_EQ (allocations.count(), 0);
 }

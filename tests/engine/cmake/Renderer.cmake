@@ -14,4 +14,4 @@ add_library(sonoveil_renderer_test_files INTERFACE)
 target_compile_definitions(sonoveil_renderer_test_files INTERFACE
     SONOVEIL_RENDERER_ASSET_LIBRARY="$<TARGET_FILE:sonoveil_assets>")
 add_dependencies(sonoveil_renderer_test_files sonoveil_assets)
-list(APPEND ENGINE_TEST_EXTRA_LIBS sonoveil_renderer_test_files)
+list(APPEND ENGINE_TEST_EXTRA_LIBS sonoveil_renderer_test_files sonoveil_allocation_counter)
