@@ -7,7 +7,7 @@
 //==============================================================================
 void Delay::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    specification = spec;
+    processSpec = spec;
     delayInSamples = spec.sampleRate > 0.0 ? juce::jmax (0, (int) ((double) delayTime * spec.sampleRate)) : 0;
 
     const int lineLength = spec.maximumBlockSize > 0 ? delayInSamples + (int) spec.maximumBlockSize : 0;
@@ -25,7 +25,7 @@ void Delay::process (const juce::dsp::ProcessContextReplacing<float>& context)
 
     auto& block = context.getOutputBlock();
     const int numSamples = juce::jmin ((int) block.getNumSamples(), lineLength);
-    const int numChannels = juce::jmin ((int) specification.numChannels, (int) block.getNumChannels(),
+    const int numChannels = juce::jmin ((int) processSpec.numChannels, (int) block.getNumChannels(),
                                         line.getNumChannels());
     const int readStart = ((writePosition - delayInSamples) % lineLength + lineLength) % lineLength;
 

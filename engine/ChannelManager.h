@@ -25,10 +25,10 @@ public:
 
     bool isOff() const noexcept              { return off; }
     int getDelayInSamples() const noexcept   { return delayInSamples; }
-    const juce::dsp::ProcessSpec& getSpec() const noexcept { return specification; }
+    const juce::dsp::ProcessSpec& getSpec() const noexcept { return processSpec; }
 
 private:
-    juce::dsp::ProcessSpec specification { -1.0, 0, 0 };
+    juce::dsp::ProcessSpec processSpec { -1.0, 0, 0 };
     float delayTime = 0.0f;
     int delayInSamples = 0;
     bool off = false;
@@ -55,7 +55,7 @@ public:
 
     explicit ChannelManager (juce::dsp::ConvolutionMessageQueue& queue);
 
-    /** Prepares the convolvers and the delay for the specification (2 channels) and sizes the
+    /** Prepares the convolvers and the delay for the processing spec (2 channels) and sizes the
         work buffers and the resampled-HRIR scratch (2 x resampledHrirLength). */
     void initialize (const juce::dsp::ProcessSpec& spec, int resampledHrirLength);
 

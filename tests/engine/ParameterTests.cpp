@@ -1,4 +1,4 @@
-#include "ParameterTestProcessor.h"
+#include <BareProcessor.h>
 
 #include <SonoveilParameters.h>
 

@@ -1,19 +1,19 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include <BareProcessor.h>
 
 #include <atomic>
 
 /** A processor of sixteen channels in and out that the holder can run without the engine: it
     halves channels 0 and 1 and adds channel 2 to channel 1, so processed output is told apart
     from the unprocessed input. Its state is one number. */
-class FakeProcessor final : public juce::AudioProcessor
+class FakeProcessor final : public sonoveil::test::BareProcessor
 {
 public:
     FakeProcessor()
-        : juce::AudioProcessor (BusesProperties()
-                                    .withInput ("Input", juce::AudioChannelSet::discreteChannels (16), true)
-                                    .withOutput ("Output", juce::AudioChannelSet::discreteChannels (16), true))
+        : BareProcessor (BusesProperties()
+                             .withInput ("Input", juce::AudioChannelSet::discreteChannels (16), true)
+                             .withOutput ("Output", juce::AudioChannelSet::discreteChannels (16), true))
     {
         ++instances;
     }
@@ -27,8 +27,6 @@ public:
         preparedBlockSize = samplesPerBlock;
         ++prepareCount;
     }
-    void releaseResources() override {}
-
     using juce::AudioProcessor::processBlock;
 
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
@@ -50,17 +48,6 @@ public:
         buffer.applyGain (1, 0, buffer.getNumSamples(), 0.5f);
         buffer.addFrom (1, 0, buffer, 2, 0, buffer.getNumSamples());
     }
-
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
 
     void getStateInformation (juce::MemoryBlock& data) override
     {

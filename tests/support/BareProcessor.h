@@ -4,14 +4,15 @@
 
 namespace sonoveil::test
 {
-/** The least processor a parameter tree or a suspension can hang on. */
+/** The least processor a parameter tree, a suspension or a host can hang on; test processors
+    derive from it and override only what they watch. */
 class BareProcessor : public juce::AudioProcessor
 {
 public:
-    BareProcessor()
-        : juce::AudioProcessor (BusesProperties()
-                                    .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                    .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    explicit BareProcessor (const BusesProperties& buses = BusesProperties()
+                                                               .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                                               .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+        : juce::AudioProcessor (buses)
     {
     }
 
