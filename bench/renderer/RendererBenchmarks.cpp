@@ -11,6 +11,7 @@
 // Arguments: layout ("surroundLayout": 0 stereo, 3 5.1, 13 7.1.4, 14 7.1.6), sample rate, block.
 
 #include <ChannelManager.h>
+#include <RendererHarness.h>
 #include <SabrelAPI.h>
 #include <SonoveilDSP.h>
 #include <platform/DataFolder.h>
@@ -47,23 +48,6 @@ namespace
         }
 
         return pair;
-    }
-
-    void configureLimiters (SonoveilDSPBase& renderer)
-    {
-        auto* limiter = renderer.limiter;
-        auto* output = renderer.outputLimiter;
-        PKL_Limiter_setParamValue (limiter, PKL_Limiter_Param_Threshold, -0.2);
-        PKL_OutputLimiter_setParamValue (output, PKL_OutputLimiter_Param_Threshold, -0.2);
-        PKL_Limiter_setParamValue (limiter, PKL_Limiter_Param_Release, 50.0);
-        PKL_Limiter_setParamValue (limiter, PKL_Limiter_Param_Oversampling, 1.0);
-        PKL_Limiter_setParamValue (limiter, PKL_Limiter_Param_BandMode, 2.0);
-        PKL_Limiter_setParamValue (limiter, PKL_Limiter_Param_Speed, 3.0);
-        PKL_Limiter_setParamValue (limiter, PKL_Limiter_Param_Hold, 0.0);
-        PKL_OutputLimiter_setParamValue (output, PKL_OutputLimiter_Param_TruePeak, 1.0);
-        PKL_Limiter_setParamValue (limiter, PKL_Limiter_Param_Knee, 1.5);
-        PKL_Limiter_reset (limiter);
-        PKL_OutputLimiter_reset (output);
     }
 
     /** A scratch program folder holding the generated asset library, for as long as it lives. */
@@ -106,7 +90,7 @@ namespace
         }
 
         renderer.initialize (block, rate);
-        configureLimiters (renderer);
+        sonoveil::test::configureLimitersAsOnReset (renderer);
         renderer.loadReverbSurround (0, true);
         renderer.setSurroundLayout (layout, false);
 
