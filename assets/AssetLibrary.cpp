@@ -1,5 +1,5 @@
-#include "AssetLibrary.h"
-#include "AssetStore.h"
+#include "assets/AssetLibrary.h"
+#include "assets/AssetStore.h"
 
 #include <SonoveilImages.h>
 #include <SonoveilResponses.h>

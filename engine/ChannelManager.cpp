@@ -1,6 +1,6 @@
-#include "ChannelManager.h"
+#include "engine/ChannelManager.h"
 
-#include "platform/HrirResampler.h"
+#include "engine/platform/HrirResampler.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "Ebu128LoudnessMeter.h"
+#include "engine/Ebu128LoudnessMeter.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
-#include "FactoryPresets.h"
+#include "engine/FactoryPresets.h"
 
-#include <ComboBoxPersistenceManager.h>
+#include "service/ComboBoxPersistenceManager.h"
 
 #include <cmath>
 

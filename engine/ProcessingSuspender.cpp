@@ -1,4 +1,4 @@
-#include "ProcessingSuspender.h"
+#include "engine/ProcessingSuspender.h"
 
 namespace sonoveil
 {

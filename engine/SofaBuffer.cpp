@@ -1,6 +1,6 @@
-#include "SofaBuffer.h"
+#include "engine/SofaBuffer.h"
 
-#include <EncipheredFile.h>
+#include "service/identity/EncipheredFile.h"
 
 #include <mysofa.h>
 

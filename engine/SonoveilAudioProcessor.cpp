@@ -1,6 +1,7 @@
-#include "SonoveilAudioProcessor.h"
+#include "engine/SonoveilAudioProcessor.h"
+#include "engine/EditorFactory.h"
 
-#include <SabrelAPI.h>
+#include "service/identity/SabrelAPI.h"
 
 #include <algorithm>
 #include <charconv>
@@ -224,7 +225,10 @@ const juce::String SonoveilAudioProcessor::getProgramName (int index)
 juce::AudioProcessorEditor* SonoveilAudioProcessor::createEditor()
 {
     renderer.userBank.loadPresetFile();
-    // The generic editor stands in until the product's own editor is built on this processor.
+
+    if (auto factory = sonoveil::getEditorFactory())
+        return factory (*this);
+
     return new juce::GenericAudioProcessorEditor (*this);
 }
 

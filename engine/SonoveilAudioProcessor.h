@@ -1,16 +1,16 @@
 #pragma once
 
-#include "FactoryPresets.h"
-#include "ProcessingSuspender.h"
-#include "SonoveilDSP.h"
-#include "SonoveilLayouts.h"
-#include "SonoveilParameters.h"
-#include "VariableBlockSizeHelper.h"
+#include "engine/FactoryPresets.h"
+#include "engine/ProcessingSuspender.h"
+#include "engine/SonoveilDSP.h"
+#include "engine/SonoveilLayouts.h"
+#include "engine/SonoveilParameters.h"
+#include "engine/VariableBlockSizeHelper.h"
 
-#include <ApiHelper.h>
-#include <CorvexStudios.h>
-#include <PKL_Library.h>
-#include <PersistenceManager.h>
+#include "service/ApiHelper.h"
+#include "ui/catalogue/CorvexStudios.h"
+#include "limiter/PKL_Library.h"
+#include "engine/storage/PersistenceManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,7 +1,7 @@
-#include "SonoveilDSP.h"
+#include "engine/SonoveilDSP.h"
 
-#include "RendererTables.h"
-#include "StereoSource.h"
+#include "engine/RendererTables.h"
+#include "engine/StereoSource.h"
 
 #include <utility>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ChannelManager.h"
-#include "SonoveilDSPBase.h"
+#include "engine/ChannelManager.h"
+#include "engine/SonoveilDSPBase.h"
 
 #include <atomic>
 

@@ -1,9 +1,9 @@
-#include "SonoveilDSPBase.h"
+#include "engine/SonoveilDSPBase.h"
 
-#include "RendererTables.h"
+#include "engine/RendererTables.h"
 
-#include <BuiltInHeadphoneNames.h>
-#include <SabrelAPI.h>
+#include "service/BuiltInHeadphoneNames.h"
+#include "service/identity/SabrelAPI.h"
 
 #include <numeric>
 

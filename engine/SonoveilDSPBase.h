@@ -1,13 +1,13 @@
 #pragma once
 
-#include "AssetsLoader.h"
-#include "Ebu128LoudnessMeter.h"
-#include "SofaBuffer.h"
-#include "platform/HrirResampler.h"
+#include "engine/storage/AssetsLoader.h"
+#include "engine/Ebu128LoudnessMeter.h"
+#include "engine/SofaBuffer.h"
+#include "engine/platform/HrirResampler.h"
 
-#include <ApiHelper.h>
-#include <ComboBoxPersistenceManager.h>
-#include <PKL_Library.h>
+#include "service/ApiHelper.h"
+#include "service/ComboBoxPersistenceManager.h"
+#include "limiter/PKL_Library.h"
 
 #include <juce_dsp/juce_dsp.h>
 

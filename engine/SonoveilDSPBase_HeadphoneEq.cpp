@@ -1,10 +1,10 @@
 // The renderer's headphone EQ: the model map built from the downloaded headphone lists, and
 // loading a model's EQ response from its downloaded library or from the asset library.
 
-#include "SonoveilDSPBase.h"
+#include "engine/SonoveilDSPBase.h"
 
-#include <BuiltInHeadphoneNames.h>
-#include <HeadphoneResource.h>
+#include "service/BuiltInHeadphoneNames.h"
+#include "service/HeadphoneResource.h"
 
 namespace
 {

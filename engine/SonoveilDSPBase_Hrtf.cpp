@@ -1,11 +1,11 @@
 // The renderer's HRTF profiles: recalling a user's enciphered profile into the SOFA store,
 // selecting the HRIR pair of each loudspeaker direction and reloading the strips.
 
-#include "SonoveilDSPBase.h"
+#include "engine/SonoveilDSPBase.h"
 
-#include "RendererTables.h"
+#include "engine/RendererTables.h"
 
-#include <SabrelAPI.h>
+#include "service/identity/SabrelAPI.h"
 
 namespace
 {

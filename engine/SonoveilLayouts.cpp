@@ -1,4 +1,4 @@
-#include "SonoveilLayouts.h"
+#include "engine/SonoveilLayouts.h"
 
 namespace sonoveil
 {

@@ -1,4 +1,4 @@
-#include "SonoveilParameters.h"
+#include "engine/SonoveilParameters.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "StereoSource.h"
+#include "engine/StereoSource.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

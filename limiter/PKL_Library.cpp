@@ -1,7 +1,7 @@
-#include "PKL_Library.h"
+#include "limiter/PKL_Library.h"
 
-#include "detail/PeakLimiterCore.h"
-#include "detail/TrueClipper.h"
+#include "limiter/detail/PeakLimiterCore.h"
+#include "limiter/detail/TrueClipper.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "detail/vfilters.h"
+#include "limiter/detail/vfilters.h"
 
 #include <cmath>
 

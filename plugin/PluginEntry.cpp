@@ -1,4 +1,4 @@
-#include <SonoveilAudioProcessor.h>
+#include "engine/SonoveilAudioProcessor.h"
 
 // The host's way in: the VST3 client and the standalone application both build the processor
 // here, for the full sixteen input channels.

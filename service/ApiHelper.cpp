@@ -1,11 +1,11 @@
-#include "ApiHelper.h"
-#include "ComboBoxPersistenceManager.h"
-#include "EncipheredFile.h"
-#include "SabrelAPI.h"
-#include "ServiceRequests.h"
-#include "platform/DataFolder.h"
+#include "service/ApiHelper.h"
+#include "service/ComboBoxPersistenceManager.h"
+#include "service/identity/EncipheredFile.h"
+#include "service/identity/SabrelAPI.h"
+#include "service/ServiceRequests.h"
+#include "service/identity/platform/DataFolder.h"
 
-#include <AssetsLoader.h>
+#include "engine/storage/AssetsLoader.h"
 #include <SonoveilSettings.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>

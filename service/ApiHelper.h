@@ -1,7 +1,7 @@
 #pragma once
 
-#include "HeadphoneResource.h"
-#include "UserData.h"
+#include "service/HeadphoneResource.h"
+#include "service/UserData.h"
 
 #include <juce_events/juce_events.h>
 

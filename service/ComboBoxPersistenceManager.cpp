@@ -1,5 +1,5 @@
-#include "ComboBoxPersistenceManager.h"
-#include "SabrelAPI.h"
+#include "service/ComboBoxPersistenceManager.h"
+#include "service/identity/SabrelAPI.h"
 
 #include <SonoveilSettings.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "UserData.h"
+#include "service/UserData.h"
 
-#include <PersistenceManager.h>
+#include "engine/storage/PersistenceManager.h"
 
 #include <memory>
 #include <string>

@@ -1,6 +1,6 @@
-#include "HeadphoneResource.h"
+#include "service/HeadphoneResource.h"
 
-#include <PersistenceManager.h>
+#include "engine/storage/PersistenceManager.h"
 
 #include <algorithm>
 #include <fstream>

@@ -1,6 +1,6 @@
-#include "ServiceRequests.h"
-#include "SabrelAPI.h"
-#include "platform/HttpsClient.h"
+#include "service/ServiceRequests.h"
+#include "service/identity/SabrelAPI.h"
+#include "service/platform/HttpsClient.h"
 
 #include <SonoveilSettings.h>
 

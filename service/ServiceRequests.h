@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UserData.h"
+#include "service/UserData.h"
 
 #include <juce_core/juce_core.h>
 #include <memory>

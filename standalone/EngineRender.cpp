@@ -1,7 +1,7 @@
-#include "EngineRender.h"
+#include "standalone/EngineRender.h"
 
-#include "SonoveilAudioProcessor.h"
-#include "StandalonePluginHolder.h"
+#include "engine/SonoveilAudioProcessor.h"
+#include "standalone/StandalonePluginHolder.h"
 
 ProcessorRenderTarget::ProcessorRenderTarget (SonoveilAudioProcessor& processorToRender)
     : processor (processorToRender)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "OfflineRenderer.h"
+#include "standalone/OfflineRenderer.h"
 
 class SonoveilAudioProcessor;
 class StandalonePluginHolder;

@@ -1,4 +1,4 @@
-#include "HostLookAndFeels.h"
+#include "standalone/HostLookAndFeels.h"
 
 #include <cmath>
 

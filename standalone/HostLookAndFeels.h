@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HelveticaButtonLookAndFeel.h"
+#include "ui/toolkit/HelveticaButtonLookAndFeel.h"
 
 /** The standalone host's dark chrome: the main window's title bar and its buttons, the
     "OPTIONS" button, the options menu and the audio settings dialog. Message thread only; each

@@ -1,5 +1,5 @@
-#include "EngineRender.h"
-#include "StandaloneFilterApp.h"
+#include "standalone/EngineRender.h"
+#include "standalone/StandaloneFilterApp.h"
 
 // JUCE's application wrapper calls this to make the application object.
 juce::JUCEApplicationBase* juce_CreateApplication()

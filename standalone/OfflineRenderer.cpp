@@ -1,4 +1,4 @@
-#include "OfflineRenderer.h"
+#include "standalone/OfflineRenderer.h"
 
 #include <limits>
 

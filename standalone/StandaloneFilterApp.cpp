@@ -1,4 +1,4 @@
-#include "StandaloneFilterApp.h"
+#include "standalone/StandaloneFilterApp.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "StandaloneFilterWindow.h"
+#include "standalone/StandaloneFilterWindow.h"
 
 /** The standalone application: opens the settings file, builds the one window with its holder
     and quits cleanly, storing the processor state, the window position, the audio set-up and

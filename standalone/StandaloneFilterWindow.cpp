@@ -1,4 +1,4 @@
-#include "StandaloneFilterWindow.h"
+#include "standalone/StandaloneFilterWindow.h"
 
 StandaloneFilterWindow::StandaloneFilterWindow (const juce::String& title, juce::Colour backgroundColour,
                                                 juce::PropertySet* settings, bool takeOwnershipOfSettings,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "StandalonePluginHolder.h"
+#include "standalone/StandalonePluginHolder.h"
 
 /** The application's one window: a document window with the host's own title bar, an
     "OPTIONS" button in it, and the processor's editor as its content (with the input-muted

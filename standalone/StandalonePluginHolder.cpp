@@ -1,4 +1,4 @@
-#include "StandalonePluginHolder.h"
+#include "standalone/StandalonePluginHolder.h"
 
 namespace
 {

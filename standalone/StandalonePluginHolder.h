@@ -1,7 +1,7 @@
 #pragma once
 
-#include "HostLookAndFeels.h"
-#include "OfflineRenderer.h"
+#include "standalone/HostLookAndFeels.h"
+#include "standalone/OfflineRenderer.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 

@@ -2,7 +2,7 @@
 // iteration, in host-sized blocks. The CPU time per iteration is the time per second of audio:
 // 10 ms is 1 % of one core.
 
-#include <Ebu128LoudnessMeter.h>
+#include "engine/Ebu128LoudnessMeter.h"
 
 #include <benchmark/benchmark.h>
 

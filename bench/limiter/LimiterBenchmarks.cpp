@@ -2,7 +2,7 @@
 // host-sized float blocks, processed in place as the engine does. The counter "core_fraction"
 // is the CPU time per second of audio: 0.03 is 3 % of one core.
 
-#include <PKL_Library.h>
+#include "limiter/PKL_Library.h"
 
 #include <benchmark/benchmark.h>
 

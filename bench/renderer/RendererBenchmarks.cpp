@@ -10,11 +10,11 @@
 //
 // Arguments: layout ("surroundLayout": 0 stereo, 3 5.1, 13 7.1.4, 14 7.1.6), sample rate, block.
 
-#include <ChannelManager.h>
+#include "engine/ChannelManager.h"
 #include <RendererHarness.h>
-#include <SabrelAPI.h>
-#include <SonoveilDSP.h>
-#include <platform/DataFolder.h>
+#include "service/identity/SabrelAPI.h"
+#include "engine/SonoveilDSP.h"
+#include "service/identity/platform/DataFolder.h"
 
 #include <benchmark/benchmark.h>
 

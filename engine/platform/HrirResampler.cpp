@@ -1,4 +1,4 @@
-#include "HrirResampler.h"
+#include "engine/platform/HrirResampler.h"
 
 #include <algorithm>
 #include <cmath>

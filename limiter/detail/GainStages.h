@@ -4,7 +4,7 @@
 // release stage working in dB, the smooth minimum of two gains and the look-ahead hold stage.
 // Gains are linear factors per channel (1 = no reduction); channels are never linked.
 
-#include "vfilters.h"
+#include "limiter/detail/vfilters.h"
 
 #include <algorithm>
 #include <cmath>

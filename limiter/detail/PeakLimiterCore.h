@@ -5,7 +5,7 @@
 // (one gain per channel) and three-band (low/mid/high split at 162 Hz and 6410 Hz, one knee
 // gain distributed over the bands). Used with S_Sample for stereo and double for one channel.
 
-#include "GainStages.h"
+#include "limiter/detail/GainStages.h"
 
 #include <cmath>
 

@@ -6,7 +6,7 @@
 // signal; the gain leaving the history is widened by a short running minimum and smoothed. A
 // plain mode clips the delayed sample instead; a 150 ms crossfade joins the modes.
 
-#include "vfilters.h"
+#include "limiter/detail/vfilters.h"
 
 #include <vector>
 

@@ -6,7 +6,7 @@
 // (double for one channel, S_Sample for stereo); only the constructors and the set-up calls
 // (setDelay, setLength) allocate, processing never does.
 
-#include "Samples.h"
+#include "limiter/detail/Samples.h"
 
 #include <algorithm>
 #include <cfloat>

@@ -1,8 +1,8 @@
-#include "ProfileFiles.h"
+#include "service/Workers/ProfileFiles.h"
 
-#include "../EncipheredFile.h"
-#include "../SabrelAPI.h"
-#include "../platform/DataFolder.h"
+#include "service/identity/EncipheredFile.h"
+#include "service/identity/SabrelAPI.h"
+#include "service/identity/platform/DataFolder.h"
 
 #include <mysofa.h>
 

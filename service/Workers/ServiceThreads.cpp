@@ -1,8 +1,8 @@
-#include "ServiceThreads.h"
-#include "ProfileFiles.h"
+#include "service/Workers/ServiceThreads.h"
+#include "service/Workers/ProfileFiles.h"
 
-#include "../ComboBoxPersistenceManager.h"
-#include "../ServiceRequests.h"
+#include "service/ComboBoxPersistenceManager.h"
+#include "service/ServiceRequests.h"
 
 namespace corvex
 {

@@ -1,4 +1,4 @@
-#include "HttpsClient.h"
+#include "service/platform/HttpsClient.h"
 
 #include <curl/curl.h>
 

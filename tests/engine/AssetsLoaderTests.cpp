@@ -1,7 +1,7 @@
-#include <AssetsLoader.h>
-#include <SabrelAPI.h>
+#include "engine/storage/AssetsLoader.h"
+#include "service/identity/SabrelAPI.h"
 #include <TestFolders.h>
-#include <platform/DataFolder.h>
+#include "service/identity/platform/DataFolder.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_graphics/juce_graphics.h>

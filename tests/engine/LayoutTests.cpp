@@ -1,8 +1,8 @@
 #include <BareProcessor.h>
 
-#include <ProcessingSuspender.h>
-#include <SonoveilLayouts.h>
-#include <SonoveilParameters.h>
+#include "engine/ProcessingSuspender.h"
+#include "engine/SonoveilLayouts.h"
+#include "engine/SonoveilParameters.h"
 
 #include <gtest/gtest.h>
 #include <thread>

@@ -1,7 +1,7 @@
 // The meter runs on the audio thread: once prepared, metering must never reach the allocator.
 
 #include <AllocationCounter.h>
-#include <Ebu128LoudnessMeter.h>
+#include "engine/Ebu128LoudnessMeter.h"
 
 #include <gtest/gtest.h>
 

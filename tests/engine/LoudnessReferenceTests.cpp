@@ -1,7 +1,7 @@
 // Cross-check against an independent BS.1770 / EBU R128 implementation (libebur128) on the
 // same programme.
 
-#include <Ebu128LoudnessMeter.h>
+#include "engine/Ebu128LoudnessMeter.h"
 
 #include <ebur128.h>
 #include <gtest/gtest.h>

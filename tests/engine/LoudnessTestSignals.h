@@ -1,6 +1,6 @@
 #pragma once
 
-#include <Ebu128LoudnessMeter.h>
+#include "engine/Ebu128LoudnessMeter.h"
 
 #include <cmath>
 #include <functional>

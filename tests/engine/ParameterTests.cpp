@@ -1,6 +1,6 @@
 #include <BareProcessor.h>
 
-#include <SonoveilParameters.h>
+#include "engine/SonoveilParameters.h"
 
 #include <gtest/gtest.h>
 #include <cmath>

@@ -1,5 +1,5 @@
-#include <PersistenceManager.h>
-#include <SabrelAPI.h>
+#include "engine/storage/PersistenceManager.h"
+#include "service/identity/SabrelAPI.h"
 #include <TestFolders.h>
 
 #include <gtest/gtest.h>

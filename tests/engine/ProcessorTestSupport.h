@@ -1,6 +1,6 @@
 #pragma once
 
-#include <SonoveilAudioProcessor.h>
+#include "engine/SonoveilAudioProcessor.h"
 #include <TestFolders.h>
 
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "RendererTestSupport.h"
-#include "SonoveilDSP.h"
+#include "engine/SonoveilDSP.h"
 #include "TestFolders.h"
 
 #include <array>

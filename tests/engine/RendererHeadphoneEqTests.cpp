@@ -2,14 +2,14 @@
 // response of the same name, or nothing), the amount buckets, the skipped and forced calls, and
 // the model map changing while the audio thread reads it.
 
-#include "SonoveilDSP.h"
+#include "engine/SonoveilDSP.h"
 #include "TestFolders.h"
 
 #include <AllocationCounter.h>
-#include <BuiltInHeadphoneNames.h>
-#include <HeadphoneResource.h>
-#include <SabrelAPI.h>
-#include <platform/DataFolder.h>
+#include "service/BuiltInHeadphoneNames.h"
+#include "service/HeadphoneResource.h"
+#include "service/identity/SabrelAPI.h"
+#include "service/identity/platform/DataFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -3,12 +3,12 @@
 
 #include "ProcessorTestSupport.h"
 #include "RendererHarness.h"
-#include "RendererTables.h"
+#include "engine/RendererTables.h"
 
 #include <AllocationCounter.h>
-#include <EncipheredFile.h>
-#include <SabrelAPI.h>
-#include <platform/DataFolder.h>
+#include "service/identity/EncipheredFile.h"
+#include "service/identity/SabrelAPI.h"
+#include "service/identity/platform/DataFolder.h"
 
 #include <gtest/gtest.h>
 

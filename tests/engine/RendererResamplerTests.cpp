@@ -1,4 +1,4 @@
-#include "platform/HrirResampler.h"
+#include "engine/platform/HrirResampler.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "ChannelManager.h"
+#include "engine/ChannelManager.h"
 #include "RendererTestSupport.h"
-#include "StereoSource.h"
-#include "platform/HrirResampler.h"
+#include "engine/StereoSource.h"
+#include "engine/platform/HrirResampler.h"
 
 #include <gtest/gtest.h>
 

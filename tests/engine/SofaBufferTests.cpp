@@ -1,8 +1,8 @@
-#include <EncipheredFile.h>
-#include <PersistenceManager.h>
-#include <RendererTables.h>
-#include <SabrelAPI.h>
-#include <SofaBuffer.h>
+#include "service/identity/EncipheredFile.h"
+#include "engine/storage/PersistenceManager.h"
+#include "engine/RendererTables.h"
+#include "service/identity/SabrelAPI.h"
+#include "engine/SofaBuffer.h"
 #include <TestFolders.h>
 
 #include <gtest/gtest.h>

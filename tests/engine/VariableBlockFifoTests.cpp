@@ -1,4 +1,4 @@
-#include <VariableBlockSizeHelper.h>
+#include "engine/VariableBlockSizeHelper.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Filters and delay lines of the limiter: prototype zeros, resampler delays and gain, the
 // exchange delay line, the running minimum and the recursive designs.
 
-#include "detail/vfilters.h"
+#include "limiter/detail/vfilters.h"
 
 #include <gtest/gtest.h>
 

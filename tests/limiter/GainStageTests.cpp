@@ -1,7 +1,7 @@
 // Gain stages of the limiter: knee and soft-minimum spot values, the release stage in dB and
 // the hold stage's look-ahead and bypass.
 
-#include "detail/PeakLimiterCore.h"
+#include "limiter/detail/PeakLimiterCore.h"
 
 #include <gtest/gtest.h>
 

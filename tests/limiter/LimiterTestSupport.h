@@ -3,7 +3,7 @@
 // Shared helpers of the limiter tests: owning handles, the engine's configuration, test signals
 // and an independent true-peak measurement.
 
-#include <PKL_Library.h>
+#include "limiter/PKL_Library.h"
 
 #include <algorithm>
 #include <cmath>

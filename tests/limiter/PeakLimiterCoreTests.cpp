@@ -4,7 +4,7 @@
 
 #include "LimiterTestSupport.h"
 
-#include "detail/PeakLimiterCore.h"
+#include "limiter/detail/PeakLimiterCore.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "AssetsLoader.h"
+#include "engine/storage/AssetsLoader.h"
 #include "CatalogueTestAssets.h"
-#include "HeadphoneResource.h"
-#include "HeadsetBrandCollection.h"
+#include "service/HeadphoneResource.h"
+#include "ui/catalogue/HeadsetBrandCollection.h"
 
 namespace
 {

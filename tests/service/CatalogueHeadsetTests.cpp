@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "AssetsLoader.h"
+#include "engine/storage/AssetsLoader.h"
 #include "CatalogueTestAssets.h"
-#include "HeadsetCollections.h"
+#include "ui/catalogue/HeadsetCollections.h"
 
 #include <set>
 

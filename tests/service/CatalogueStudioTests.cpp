@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "AssetsLoader.h"
+#include "engine/storage/AssetsLoader.h"
 #include "CatalogueTestAssets.h"
-#include "CorvexStudios.h"
+#include "ui/catalogue/CorvexStudios.h"
 
 namespace
 {

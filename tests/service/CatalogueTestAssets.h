@@ -2,7 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-#include "AssetsLoader.h"
+#include "engine/storage/AssetsLoader.h"
 
 namespace sonoveil::test
 {

@@ -1,4 +1,4 @@
-#include <EncipheredFile.h>
+#include "service/identity/EncipheredFile.h"
 #include <TestFolders.h>
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "TestService.h"
 
-#include <ServiceRequests.h>
+#include "service/ServiceRequests.h"
 
 #include <gtest/gtest.h>
 

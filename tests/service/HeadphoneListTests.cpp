@@ -1,4 +1,4 @@
-#include <HeadphoneResource.h>
+#include "service/HeadphoneResource.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include <SabrelAPI.h>
-#include <EncipheredFile.h>
+#include "service/identity/SabrelAPI.h"
+#include "service/identity/EncipheredFile.h"
 #include <TestFolders.h>
-#include <platform/MachineId.h>
+#include "service/identity/platform/MachineId.h"
 
 #include <gtest/gtest.h>
 #include <juce_data_structures/juce_data_structures.h>

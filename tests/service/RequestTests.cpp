@@ -1,7 +1,7 @@
 #include "TestService.h"
 
-#include <SabrelAPI.h>
-#include <ServiceRequests.h>
+#include "service/identity/SabrelAPI.h"
+#include "service/ServiceRequests.h"
 #include <SonoveilSettings.h>
 #include <TestFolders.h>
 

@@ -2,7 +2,7 @@
 
 #include "TestService.h"
 
-#include <ComboBoxPersistenceManager.h>
+#include "service/ComboBoxPersistenceManager.h"
 #include <TestFolders.h>
 
 #include <juce_events/juce_events.h>

@@ -1,9 +1,9 @@
 #include "SyncTestSupport.h"
 
-#include <ApiHelper.h>
-#include <AssetsLoader.h>
-#include <EncipheredFile.h>
-#include <SabrelAPI.h>
+#include "service/ApiHelper.h"
+#include "engine/storage/AssetsLoader.h"
+#include "service/identity/EncipheredFile.h"
+#include "service/identity/SabrelAPI.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <ServiceRequests.h>
+#include "service/ServiceRequests.h"
 
 #include <juce_core/juce_core.h>
 

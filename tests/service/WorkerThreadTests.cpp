@@ -1,9 +1,9 @@
 #include "SyncTestSupport.h"
 
-#include <EncipheredFile.h>
-#include <SabrelAPI.h>
-#include <SofaBuffer.h>
-#include <Workers/ServiceThreads.h>
+#include "service/identity/EncipheredFile.h"
+#include "service/identity/SabrelAPI.h"
+#include "engine/SofaBuffer.h"
+#include "service/Workers/ServiceThreads.h"
 
 #include <gtest/gtest.h>
 

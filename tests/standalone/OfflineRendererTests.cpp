@@ -1,7 +1,7 @@
 #include "FakeProcessor.h"
 #include "NullAudioDevice.h"
-#include "OfflineRenderer.h"
-#include "StandalonePluginHolder.h"
+#include "standalone/OfflineRenderer.h"
+#include "standalone/StandalonePluginHolder.h"
 
 #include <gtest/gtest.h>
 

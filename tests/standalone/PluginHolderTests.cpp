@@ -1,6 +1,6 @@
 #include "FakeProcessor.h"
 #include "NullAudioDevice.h"
-#include "StandalonePluginHolder.h"
+#include "standalone/StandalonePluginHolder.h"
 
 #include <gtest/gtest.h>
 

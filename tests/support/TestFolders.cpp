@@ -1,7 +1,7 @@
 #include "TestFolders.h"
 
-#include <platform/DataFolder.h>
-#include <platform/MachineId.h>
+#include "service/identity/platform/DataFolder.h"
+#include "service/identity/platform/MachineId.h"
 
 namespace sonoveil::test
 {

@@ -1,4 +1,4 @@
-#include "HelveticaButtonLookAndFeel.h"
+#include "ui/toolkit/HelveticaButtonLookAndFeel.h"
 
 HelveticaButtonLookAndFeel::HelveticaButtonLookAndFeel (float height, bool shouldBeBold)
     : fontHeight (height), bold (shouldBeBold)

@@ -1,0 +1,110 @@
+#include "service/identity/platform/DataFolder.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sonoveil::platform
+{
+namespace
+{
+    std::mutex providerLock;
+    std::function<juce::File()> folderProvider;
+
+    juce::File defaultApplicationDataFolder()
+    {
+        if (const char* xdg = std::getenv ("XDG_DATA_HOME"); xdg != nullptr && juce::File::isAbsolutePath (xdg))
+            return juce::File (juce::String::fromUTF8 (xdg));
+
+        return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local/share");
+    }
+
+    bool writeAll (int fd, const void* data, size_t numBytes)
+    {
+        auto* bytes = static_cast<const char*> (data);
+
+        while (numBytes > 0)
+        {
+            const auto written = ::write (fd, bytes, numBytes);
+
+            if (written < 0)
+            {
+                if (errno == EINTR)
+                    continue;
+
+                return false;
+            }
+
+            bytes += written;
+            numBytes -= static_cast<size_t> (written);
+        }
+
+        return true;
+    }
+}
+
+juce::File getApplicationDataFolder()
+{
+    {
+        const std::lock_guard<std::mutex> guard (providerLock);
+
+        if (folderProvider)
+            return folderProvider();
+    }
+
+    return defaultApplicationDataFolder();
+}
+
+void setApplicationDataFolderProvider (std::function<juce::File()> provider)
+{
+    const std::lock_guard<std::mutex> guard (providerLock);
+    folderProvider = std::move (provider);
+}
+
+bool createPrivateFolder (const juce::File& folder)
+{
+    if (folder.isDirectory())
+        return true;
+
+    const auto parent = folder.getParentDirectory();
+
+    if (parent != folder && ! createPrivateFolder (parent))
+        return false;
+
+    if (::mkdir (folder.getFullPathName().toRawUTF8(), S_IRWXU) != 0 && errno != EEXIST)
+        return false;
+
+    return folder.isDirectory();
+}
+
+bool replaceFileAtomically (const juce::File& file, const void* data, size_t numBytes)
+{
+    const auto folder = file.getParentDirectory();
+
+    if (! createPrivateFolder (folder))
+        return false;
+
+    auto pattern = (file.getFullPathName() + ".XXXXXX").toStdString();
+    const int fd = ::mkstemp (pattern.data());
+
+    if (fd < 0)
+        return false;
+
+    bool ok = ::fchmod (fd, S_IRUSR | S_IWUSR) == 0
+           && writeAll (fd, data, numBytes)
+           && ::fsync (fd) == 0;
+
+    ok = (::close (fd) == 0) && ok;
+
+    if (ok)
+        ok = std::rename (pattern.c_str(), file.getFullPathName().toRawUTF8()) == 0;
+
+    if (! ok)
+        ::unlink (pattern.c_str());
+
+    return ok;
+}
+}

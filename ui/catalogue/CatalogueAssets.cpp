@@ -1,0 +1,49 @@
+#include "ui/catalogue/CatalogueAssets.h"
+
+#include "engine/storage/AssetsLoader.h"
+
+namespace CatalogueAssets
+{
+    Bytes getImageBytes (const AssetsLoader& loader, int imageAssetId)
+    {
+        if (imageAssetId < 1)
+            return {};
+
+        int numBytes = 0;
+        const auto* data = loader.getImageAsset (imageAssetId, numBytes);
+
+        if (data == nullptr || numBytes <= 0)
+            return {};
+
+        return { data, numBytes };
+    }
+
+    juce::Image decode (Bytes bytes)
+    {
+        if (bytes.isEmpty())
+            return {};
+
+        // The asset library's bytes never move while it is open, so the cache may key on them.
+        return juce::ImageCache::getFromMemory (bytes.data, bytes.size);
+    }
+
+    juce::Image loadImage (const AssetsLoader& loader, int imageAssetId)
+    {
+        return decode (getImageBytes (loader, imageAssetId));
+    }
+
+    juce::Image loadLibraryImage (const AssetsLoader& loader, const juce::String& libraryName, int index)
+    {
+        if (libraryName.isEmpty())
+            return {};
+
+        const auto image = loader.getHeadphoneLibraryImage (libraryName, index);
+
+        if (image.isEmpty())
+            return {};
+
+        // A private copy of the library's bytes: decoded directly, since the image cache keys on
+        // the address and this one is freed right after.
+        return juce::ImageFileFormat::loadFrom (image.getData(), image.getSize());
+    }
+}
