@@ -1,4 +1,5 @@
 #include "standalone/StandaloneFilterApp.h"
+#include "standalone/platform/QuitSignals.h"
 
 namespace
 {
@@ -25,10 +26,34 @@ StandaloneFilterApp::StandaloneFilterApp (StandalonePluginHolder::Hooks hooksToU
 
 const juce::String StandaloneFilterApp::getApplicationName()   { return applicationName; }
 const juce::String StandaloneFilterApp::getApplicationVersion() { return SONOVEIL_VERSION_STRING; }
-bool StandaloneFilterApp::moreThanOneInstanceAllowed()         { return false; }
+// JUCE's own single-instance lock is machine-wide (/var/tmp); ours is per user (initialise).
+bool StandaloneFilterApp::moreThanOneInstanceAllowed()         { return true; }
+
+void StandaloneFilterApp::QuitSignalPoller::timerCallback()
+{
+    if (! sonoveil::platform::takeQuitRequest())
+        return;
+
+    if (auto* app = juce::JUCEApplicationBase::getInstance())
+        app->systemRequestedQuit();
+}
 
 void StandaloneFilterApp::initialise (const juce::String&)
 {
+    using namespace sonoveil::platform;
+
+    instanceLock = std::make_unique<InstanceLock> (InstanceLock::getDefaultLockFile());
+
+    if (! instanceLock->isHeld())
+    {
+        // This user's application already runs: leave it alone and end at once.
+        quit();
+        return;
+    }
+
+    installQuitSignalHandlers();
+    quitSignalPoller.startTimer (100);
+
     mainWindow = std::make_unique<StandaloneFilterWindow> (getApplicationName(), juce::Colour (0xff000000),
                                                            appProperties.getUserSettings(), false,
                                                            juce::String(), nullptr,
@@ -44,6 +69,8 @@ void StandaloneFilterApp::initialise (const juce::String&)
 
 void StandaloneFilterApp::shutdown()
 {
+    quitSignalPoller.stopTimer();
+
     if (mainWindow != nullptr)
     {
         // Also when the loop ended without a quit request (an interrupt from the terminal).
@@ -53,6 +80,7 @@ void StandaloneFilterApp::shutdown()
 
     mainWindow = nullptr;
     appProperties.saveIfNeeded();
+    instanceLock = nullptr;
 }
 
 void StandaloneFilterApp::systemRequestedQuit()

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "standalone/StandaloneFilterWindow.h"
+#include "standalone/platform/InstanceLock.h"
 
 /** The standalone application: opens the settings file, builds the one window with its holder
     and quits cleanly, storing the processor state, the window position, the audio set-up and
-    the input-mute flag. Only one instance runs at a time. Message thread. */
+    the input-mute flag, also when SIGTERM or SIGHUP ends it. Only one instance per user runs at
+    a time. Message thread. */
 class StandaloneFilterApp : public juce::JUCEApplication
 {
 public:
@@ -29,7 +31,15 @@ public:
     std::function<void (StandalonePluginHolder&)> onHolderCreated;
 
 private:
+    /** Turns a quit signal into the close button's quit, on the message thread. */
+    struct QuitSignalPoller : juce::Timer
+    {
+        void timerCallback() override;
+    };
+
     juce::ApplicationProperties appProperties;
+    std::unique_ptr<sonoveil::platform::InstanceLock> instanceLock;
+    QuitSignalPoller quitSignalPoller;
     std::unique_ptr<StandaloneFilterWindow> mainWindow;
     TitleBarLookAndFeel titleBarLookAndFeel;
     StandalonePluginHolder::Hooks hooks;

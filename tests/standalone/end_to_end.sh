@@ -21,6 +21,7 @@ cleanup() {
 trap cleanup EXIT
 
 export HOME="$work/home"
+export XDG_DATA_HOME="$HOME/.local/share"
 export JACK_NO_AUDIO_RESERVATION=1
 export JACK_DEFAULT_SERVER="sonoveil-e2e-$$"
 settings="$HOME/.Halvern Sonoveil Dorian Kessel/Halvern Sonoveil Dorian Kessel.settings"
@@ -86,15 +87,59 @@ kill -0 "$app_pid" || { echo "FAIL: the application died after a disconnect"; ex
 read -r left right < <(measure "$work/after.wav" 1)
 echo "output RMS after disconnecting: $left $right"
 
-kill -INT "$app_pid"
-for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$app_pid" 2>/dev/null; then echo "FAIL: the application did not quit"; exit 1; fi
-wait "$app_pid" || { echo "FAIL: the application exited with an error"; cat "$work/app.log"; exit 1; }
+# A second copy for the same user ends at once and leaves the first one running.
+"$app" > "$work/second.log" 2>&1 &
+second_pid=$!
+for _ in $(seq 100); do kill -0 "$second_pid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$second_pid" 2>/dev/null; then kill "$second_pid"; echo "FAIL: a second copy kept running"; exit 1; fi
+wait "$second_pid" || { echo "FAIL: the second copy exited with an error"; cat "$work/second.log"; exit 1; }
+kill -0 "$app_pid" || { echo "FAIL: the first copy ended when the second started"; exit 1; }
 
-grep -q 'name="windowX" val="40"' "$settings" && grep -q 'name="windowY" val="30"' "$settings" \
-    || { echo "FAIL: window position not kept"; cat "$settings"; exit 1; }
-for key in filterState audioSetup shouldMuteInput; do
-    grep -q "name=\"$key\"" "$settings" || { echo "FAIL: $key not stored"; exit 1; }
+initial_settings=$(cat "$settings")
+
+# Quits on a signal and checks that the state was stored as by the close button.
+quit_and_check() {
+    local signal="$1" pid="$2" log="$3"
+    kill "-$signal" "$pid"
+    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    if kill -0 "$pid" 2>/dev/null; then echo "FAIL: no quit on SIG$signal"; exit 1; fi
+    wait "$pid" || { echo "FAIL: exit status $? after SIG$signal"; cat "$log"; exit 1; }
+    grep -q 'name="windowX" val="40"' "$settings" && grep -q 'name="windowY" val="30"' "$settings" \
+        || { echo "FAIL: window position not kept after SIG$signal"; cat "$settings"; exit 1; }
+    for key in filterState audioSetup shouldMuteInput; do
+        grep -q "name=\"$key\"" "$settings" || { echo "FAIL: $key not stored after SIG$signal"; exit 1; }
+    done
+    if grep -q "JUCE Assertion failure" "$log"; then echo "FAIL: assertion"; cat "$log"; exit 1; fi
+    echo "SIG$signal: state stored"
+}
+
+wait_for_ports() {
+    for _ in $(seq 100); do jack_lsp 2>/dev/null | grep -q "^$client:out_2$" && return 0; sleep 0.1; done
+    echo "FAIL: the application did not start"; exit 1
+}
+
+quit_and_check TERM "$app_pid" "$work/app.log"
+
+for signal in HUP INT; do
+    printf '%s\n' "$initial_settings" > "$settings"
+    "$app" > "$work/app_$signal.log" 2>&1 &
+    pid=$!
+    pids+=($pid)
+    wait_for_ports
+    quit_and_check "$signal" "$pid" "$work/app_$signal.log"
 done
-if grep -q "JUCE Assertion failure" "$work/app.log"; then echo "FAIL: assertion"; cat "$work/app.log"; exit 1; fi
+
+# Through the start script, with a virtual display of its own: the signal reaches the
+# application and the display ends with it.
+printf '%s\n' "$initial_settings" > "$settings"
+starter="$(dirname "$0")/../../scripts/start.sh"
+(unset DISPLAY; exec "$starter" "$app") > "$work/start.log" 2>&1 &
+starter_pid=$!
+pids+=($starter_pid)
+wait_for_ports
+children=$(pgrep -P "$starter_pid" | tr '\n' ' ')
+quit_and_check TERM "$starter_pid" "$work/start.log"
+for child in $children; do
+    if kill -0 "$child" 2>/dev/null; then echo "FAIL: process $child outlived the start script"; exit 1; fi
+done
 echo "end-to-end: passed"
