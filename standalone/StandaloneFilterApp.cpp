@@ -1,6 +1,8 @@
 #include "standalone/StandaloneFilterApp.h"
 #include "standalone/platform/QuitSignals.h"
 
+#include "service/identity/platform/DataFolder.h"
+
 namespace
 {
     constexpr const char* applicationName = "Halvern Sonoveil Dorian Kessel";
@@ -53,6 +55,16 @@ void StandaloneFilterApp::initialise (const juce::String&)
 
     installQuitSignalHandlers();
     quitSignalPoller.startTimer (100);
+
+    // Saves killed half-way leave their temporary files beside the settings and state files.
+    if (auto* settings = appProperties.getUserSettings())
+    {
+        removeStaleTemporaryFiles (settings->getFile());
+
+        const auto lastState = settings->getValue ("lastStateFile");
+        if (juce::File::isAbsolutePath (lastState))
+            removeStaleTemporaryFiles (juce::File (lastState));
+    }
 
     mainWindow = std::make_unique<StandaloneFilterWindow> (getApplicationName(), juce::Colour (0xff000000),
                                                            appProperties.getUserSettings(), false,

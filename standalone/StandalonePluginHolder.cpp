@@ -1,5 +1,7 @@
 #include "standalone/StandalonePluginHolder.h"
 
+#include "service/identity/platform/DataFolder.h"
+
 namespace
 {
     constexpr int workChannels = 16;
@@ -426,7 +428,8 @@ bool StandalonePluginHolder::saveStateToFile (const juce::File& file)
     juce::MemoryBlock data;
     processor->getStateInformation (data);
 
-    // Written beside the file and moved over it once complete.
+    // Written beside the file and moved over it once complete; what a killed save left goes.
+    sonoveil::platform::removeStaleTemporaryFiles (file);
     juce::TemporaryFile temporary (file);
 
     {

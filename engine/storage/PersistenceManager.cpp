@@ -1,4 +1,5 @@
 #include "engine/storage/PersistenceManager.h"
+#include "service/identity/platform/DataFolder.h"
 
 #include "service/identity/EncipheredFile.h"
 #include "service/identity/SabrelAPI.h"
@@ -7,6 +8,8 @@
 PersistenceManager::PersistenceManager (const juce::String& filePath)
     : file (filePath), bank (juce::Identifier ("bank"))
 {
+    // A save killed half-way leaves its temporary file beside the bank.
+    sonoveil::platform::removeStaleTemporaryFiles (file);
     loadPresetFile();
 }
 

@@ -34,6 +34,11 @@ cat > "$settings" <<'XML'
 </PROPERTIES>
 XML
 
+# What a save killed half-way left beside the settings file goes at the next start.
+stale="$(dirname "$settings")/Halvern Sonoveil Dorian Kessel_temp5e1f.settings"
+echo "<PROPERTIES/>" > "$stale"
+touch -d '2 hours ago' "$stale"
+
 jackd --no-realtime -d dummy -r 48000 -p 256 -C 16 -P 2 > "$work/jackd.log" 2>&1 &
 pids+=($!)
 jack_wait -w -t 10 > /dev/null
@@ -94,6 +99,8 @@ for _ in $(seq 100); do kill -0 "$second_pid" 2>/dev/null || break; sleep 0.1; d
 if kill -0 "$second_pid" 2>/dev/null; then kill "$second_pid"; echo "FAIL: a second copy kept running"; exit 1; fi
 wait "$second_pid" || { echo "FAIL: the second copy exited with an error"; cat "$work/second.log"; exit 1; }
 kill -0 "$app_pid" || { echo "FAIL: the first copy ended when the second started"; exit 1; }
+
+[ ! -e "$stale" ] || { echo "FAIL: a stale temporary settings file survived the start"; exit 1; }
 
 initial_settings=$(cat "$settings")
 

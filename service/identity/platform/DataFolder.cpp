@@ -87,6 +87,8 @@ bool replaceFileAtomically (const juce::File& file, const void* data, size_t num
     if (! createPrivateFolder (folder))
         return false;
 
+    removeStaleTemporaryFiles (file);
+
     auto pattern = (file.getFullPathName() + ".XXXXXX").toStdString();
     const int fd = ::mkstemp (pattern.data());
 
@@ -106,5 +108,55 @@ bool replaceFileAtomically (const juce::File& file, const void* data, size_t num
         ::unlink (pattern.c_str());
 
     return ok;
+}
+
+namespace
+{
+    bool isTemporaryName (const juce::String& name, const juce::File& target)
+    {
+        const auto fileName = target.getFileName();
+
+        // mkstemp's six random characters.
+        if (name.length() == fileName.length() + 7 && name.startsWith (fileName + ".")
+            && name.substring (fileName.length() + 1).containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"))
+            return true;
+
+        // juce::TemporaryFile: "<stem>_temp<hex>", perhaps numbered, then the extension.
+        auto rest = name.startsWithChar ('.') ? name.substring (1) : name;
+        const auto stem = target.getFileNameWithoutExtension() + "_temp";
+        const auto extension = target.getFileExtension();
+
+        if (! rest.startsWith (stem) || ! rest.endsWith (extension))
+            return false;
+
+        const auto middle = rest.substring (stem.length(), rest.length() - extension.length());
+        return middle.isNotEmpty()
+            && juce::String ("0123456789abcdef").containsChar (middle[0])
+            && middle.containsOnly ("0123456789abcdef() ");
+    }
+}
+
+int removeStaleTemporaryFiles (const juce::File& target, double minimumAgeSeconds)
+{
+    const auto folder = target.getParentDirectory();
+
+    if (target.getFileName().isEmpty() || ! folder.isDirectory())
+        return 0;
+
+    const auto cutOff = juce::Time::getCurrentTime() - juce::RelativeTime::seconds (minimumAgeSeconds);
+    int removed = 0;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
+    {
+        const auto& candidate = entry.getFile();
+
+        if (candidate.isSymbolicLink() || ! isTemporaryName (candidate.getFileName(), target))
+            continue;
+
+        if (entry.getModificationTime() < cutOff && candidate.deleteFile())
+            ++removed;
+    }
+
+    return removed;
 }
 }

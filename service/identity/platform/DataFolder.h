@@ -22,4 +22,11 @@ namespace sonoveil::platform
         owner-only, then renamed over the old file), so a failed write leaves the previous
         content intact. Creates the folder when missing. Returns false on any failure. */
     bool replaceFileAtomically (const juce::File& file, const void* data, size_t numBytes);
+
+    /** Deletes what killed saves of `target` left beside it: the temporary files of
+        replaceFileAtomically ("<name>.XXXXXX") and of juce::TemporaryFile
+        ("<stem>_temp<hex><ext>", hidden or not). Only regular files last changed more than
+        `minimumAgeSeconds` ago go, so a save running in another process keeps its file.
+        Returns the number of files deleted. */
+    int removeStaleTemporaryFiles (const juce::File& target, double minimumAgeSeconds = 60.0);
 }
