@@ -34,6 +34,15 @@ SAME_RANK_ALLOWED = {("ui/onboarding/", "ui/studio/")}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
 
+# Calls the program never makes. JUCE's image cache keys on addresses and its timer is destroyed
+# off the message thread when a host releases the plug-in; JUCE's browser and document launchers
+# hand the address to a shell, so a link from the service could run a command.
+FORBIDDEN = {
+    "ImageCache": re.compile(r"\bImageCache\b"),
+    "launchInDefaultBrowser": re.compile(r"\blaunchInDefaultBrowser\b"),
+    "Process::openDocument": re.compile(r"\bProcess::openDocument\b"),
+}
+
 
 def layer_of(path):
     best = None
@@ -59,6 +68,10 @@ def check_includes(source_dir):
                     continue
                 with open(os.path.join(source_dir, path), encoding="utf-8", errors="replace") as f:
                     text = f.read()
+                code = re.sub(r"//[^\n]*", "", text)
+                for what, pattern in FORBIDDEN.items():
+                    if pattern.search(code):
+                        problems.append(f"{path} uses {what}")
                 for included in INCLUDE.findall(text):
                     other = layer_of(included)
                     if other is None or not os.path.exists(os.path.join(source_dir, included)):

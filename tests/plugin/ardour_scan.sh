@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Scans the built plug-in with Ardour's VST3 scanner. The scanner exits 0 even when it fails,
 # so its output and the cache entry it writes are what count: the plug-in must be found, with
-# no error, and with sixteen inputs.
+# no error, and with sixteen inputs. The asset library is installed in the scanner's own program
+# folder, so that the plug-in builds its catalogues (and decodes their pictures) as it would for
+# a user.
 set -euo pipefail
 
 module="$1"
 scratch="$2"
+assets="$3"
+install_assets="$4"
 bundle="$(dirname "$(dirname "$(dirname "$module")")")"
 scanner=/usr/lib/ardour7/ardour-vst3-scanner
 
@@ -17,6 +21,8 @@ fi
 rm -rf "$scratch"
 mkdir -p "$scratch/cache"
 export XDG_CACHE_HOME="$scratch/cache"
+export XDG_DATA_HOME="$scratch/data"
+cmake -DASSET_LIBRARY="$assets" -P "$install_assets" > /dev/null
 
 output="$(LD_LIBRARY_PATH=/usr/lib/ardour7 "$scanner" "$bundle" 2>&1)"
 echo "$output"

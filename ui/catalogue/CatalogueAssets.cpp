@@ -23,8 +23,9 @@ namespace CatalogueAssets
         if (bytes.isEmpty())
             return {};
 
-        // The asset library's bytes never move while it is open, so the cache may key on them.
-        return juce::ImageCache::getFromMemory (bytes.data, bytes.size);
+        // Decoded directly and kept by the caller: JUCE's image cache keys on the address and its
+        // timer would be destroyed off the message thread when a host releases the plug-in.
+        return juce::ImageFileFormat::loadFrom (bytes.data, (size_t) bytes.size);
     }
 
     juce::Image loadImage (const AssetsLoader& loader, int imageAssetId)
@@ -42,8 +43,7 @@ namespace CatalogueAssets
         if (image.isEmpty())
             return {};
 
-        // A private copy of the library's bytes: decoded directly, since the image cache keys on
-        // the address and this one is freed right after.
+        // A private copy of the library's bytes, freed right after decoding.
         return juce::ImageFileFormat::loadFrom (image.getData(), image.getSize());
     }
 }
