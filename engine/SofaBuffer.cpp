@@ -1,5 +1,7 @@
 #include "engine/SofaBuffer.h"
 
+#include <cmath>
+
 #include "service/identity/EncipheredFile.h"
 
 #include <mysofa.h>
@@ -348,8 +350,13 @@ int SofaBuffer::findNearestMeasurement (float azimuth, float elevation) const no
         const auto elevationDifference = position[1] - elevation;
         const auto distance = azimuthDifference * azimuthDifference + elevationDifference * elevationDifference;
 
-        // Strictly smaller: of equal distances the first measurement in the file wins.
-        if (distance < best)
+        // Of equally near measurements the one nearer the median plane wins, so that mirrored
+        // loudspeakers get mirrored measurements on a symmetric set ("first in the file" gave
+        // +42 on the left and -48 on the right of a +-45 pair); then the first in the file.
+        const bool tieNearerTheMedianPlane = distance == best
+            && std::abs (wrap (position[0])) < std::abs (wrap (sourcePositions[3 * static_cast<size_t> (nearest)]));
+
+        if (distance < best || tieNearerTheMedianPlane)
         {
             best = distance;
             nearest = m;

@@ -193,7 +193,7 @@ TEST_F (SofaStore, KemarProfilePicksTheNearestMeasurementForEveryLoudspeaker)
     EXPECT_FALSE (store.hasMinimumPhase());
 
     // Azimuths as the file stores them (0 to 360). Where two measurements are equally near, the
-    // later one is named as the tie partner: the earlier must win.
+    // other one is named as the tie partner.
     struct Row { float azimuth, elevation, storedAzimuth, storedElevation, tieAzimuth; };
     constexpr float noTie = -1.0f;
     const Row rows[] = {
@@ -205,7 +205,7 @@ TEST_F (SofaStore, KemarProfilePicksTheNearestMeasurementForEveryLoudspeaker)
         {  165.0f,  0.0f, 165.0f,  0.0f, noTie },
         { -150.0f,  0.0f, 210.0f,  0.0f, noTie },
         {   45.0f, 30.0f,  42.0f, 30.0f, 48.0f },
-        {  -45.0f, 30.0f, 312.0f, 30.0f, 318.0f },
+        {  -45.0f, 30.0f, 318.0f, 30.0f, 312.0f },
         {  115.0f, 30.0f, 114.0f, 30.0f, noTie },
         { -115.0f, 30.0f, 246.0f, 30.0f, noTie },
         {  150.0f, 20.0f, 150.0f, 20.0f, noTie },
@@ -236,12 +236,25 @@ TEST_F (SofaStore, KemarProfilePicksTheNearestMeasurementForEveryLoudspeaker)
         const auto m = store.findNearestMeasurement (row.azimuth, row.elevation);
         EXPECT_EQ (m, indexOf (row.storedAzimuth, row.storedElevation));
 
+        // Of two equally near measurements the one nearer the median plane is taken.
         if (row.tieAzimuth != noTie)
         {
-            EXPECT_GT (indexOf (row.tieAzimuth, row.storedElevation), m);
+            const auto folded = [] (float a) { return std::abs (a > 180.0f ? a - 360.0f : a); };
+            EXPECT_GE (indexOf (row.tieAzimuth, row.storedElevation), 0);
+            EXPECT_LT (folded (row.storedAzimuth), folded (row.tieAzimuth));
         }
 
         chosen.push_back (m);
+    }
+
+    // Mirrored loudspeakers get mirrored measurements (the rear pair is not mirrored in the
+    // room itself).
+    const auto folded = [&] (int m) { const auto a = positions[static_cast<size_t> (3 * m)]; return a > 180.0f ? a - 360.0f : a; };
+    for (const auto& [left, right] : { std::pair { 0, 1 }, { 3, 4 }, { 7, 8 }, { 9, 10 }, { 11, 12 } })
+    {
+        EXPECT_EQ (folded (chosen[(size_t) left]), -folded (chosen[(size_t) right])) << "strips " << left << ", " << right;
+        EXPECT_EQ (positions[static_cast<size_t> (3 * chosen[(size_t) left] + 1)],
+                   positions[static_cast<size_t> (3 * chosen[(size_t) right] + 1)]);
     }
 
     // A direction given as 210 is the one given as -150.
