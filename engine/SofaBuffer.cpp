@@ -1,4 +1,5 @@
 #include "engine/SofaBuffer.h"
+#include "engine/storage/SofaProbe.h"
 
 #include <cmath>
 
@@ -228,6 +229,10 @@ bool SofaBuffer::loadEncipheredSofaFile (const juce::File& file, const juce::Blo
 bool SofaBuffer::loadSofaData (const void* data, size_t numBytes)
 {
     if (data == nullptr || ! holdsWholeHdf5File (static_cast<const uint8_t*> (data), numBytes))
+        return false;
+
+    // Damaged data can crash or hang the SOFA library: it reads here only what a child read.
+    if (! sonoveil::isSofaDataSafeToRead (data, numBytes))
         return false;
 
     try

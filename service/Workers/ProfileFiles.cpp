@@ -3,6 +3,7 @@
 #include "service/identity/EncipheredFile.h"
 #include "service/identity/SabrelAPI.h"
 #include "service/identity/platform/DataFolder.h"
+#include "engine/storage/SofaProbe.h"
 
 #include <mysofa.h>
 
@@ -11,6 +12,10 @@ namespace corvex::profiles
 bool isReadableProfile (const void* data, size_t numBytes)
 {
     if (data == nullptr || numBytes == 0)
+        return false;
+
+    // A damaged answer from the service must not crash the host: a child reads it first.
+    if (! sonoveil::isSofaDataSafeToRead (data, numBytes))
         return false;
 
     int error = 0;

@@ -3,6 +3,8 @@
 #include "engine/RendererTables.h"
 #include "service/identity/SabrelAPI.h"
 #include "engine/SofaBuffer.h"
+#include "engine/storage/SofaProbe.h"
+#include "service/Workers/ProfileFiles.h"
 #include <TestFolders.h>
 
 #include <gtest/gtest.h>
@@ -458,6 +460,13 @@ TEST_F (SofaStore, BadProfilesFailAndKeepTheSetInUse)
         { "one ear", [this] { return storeProfile ("one-ear", fixture ("bad_one_ear")); } },
     };
 
+    // HDF5 damage on which the SOFA library itself crashes: refused, and this process lives on.
+    for (int n = 1; n <= 5; ++n)
+    {
+        const auto name = "damaged_" + juce::String (n);
+        cases.push_back ({ "HDF5 structure damaged (" + name + ")", [this, name] { return storeProfile (name, fixture (name)); } });
+    }
+
     // Damage to the enciphered bytes themselves: the first block (the SOFA signature) and the
     // last one (the padding).
     for (const auto atEnd : { false, true })
@@ -515,4 +524,42 @@ TEST_F (SofaStore, BadProfilesFailAndKeepTheSetInUse)
     EXPECT_TRUE (direct.loadSofaFile (fixture ("clicks_plain").getFullPathName()));
     EXPECT_FALSE (direct.hasClearField());
 }
+}
+
+// The probe reads profile bytes in a child process first, so that damage which crashes the SOFA
+// library costs a child, not the host; its verdicts match what the reader can use.
+TEST (SofaProbe, PassesReadableSetsAndRefusesDamagedOnes)
+{
+    EXPECT_FALSE (sonoveil::isSofaDataSafeToRead (nullptr, 10));
+
+    const auto good = bytesOf (fixture ("clicks_small"));
+    EXPECT_FALSE (sonoveil::isSofaDataSafeToRead (good.getData(), 0));
+
+    for (int round = 0; round < 2; ++round)   // the second round answers from memory
+    {
+        EXPECT_TRUE (sonoveil::isSofaDataSafeToRead (good.getData(), good.getSize()));
+
+        for (int n = 1; n <= 5; ++n)
+        {
+            const auto damaged = bytesOf (fixture ("damaged_" + juce::String (n)));
+            EXPECT_FALSE (sonoveil::isSofaDataSafeToRead (damaged.getData(), damaged.getSize())) << n;
+        }
+    }
+}
+
+TEST (SofaProbe, ADamagedDownloadIsNotStored)
+{
+    sonoveil::test::ScopedProgramFolder folder;
+    const auto target = folder.getDataFolder().getChildFile ("downloaded-profile");
+
+    for (int n = 1; n <= 5; ++n)
+    {
+        const auto damaged = bytesOf (fixture ("damaged_" + juce::String (n)));
+        EXPECT_FALSE (corvex::profiles::isReadableProfile (damaged.getData(), damaged.getSize())) << n;
+        EXPECT_FALSE (corvex::profiles::storeProfile (target, damaged)) << n;
+        EXPECT_FALSE (target.exists()) << n;
+    }
+
+    const auto good = bytesOf (fixture ("clicks_small"));
+    EXPECT_TRUE (corvex::profiles::storeProfile (target, good));
 }

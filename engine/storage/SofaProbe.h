@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstddef>
+
+namespace sonoveil
+{
+/** Judges HRTF profile bytes before any reader of this process sees them. The SOFA library
+    crashes, over-reads and hangs on crafted HDF5 data, so the bytes are first read in a
+    short-lived child process with a time limit; only bytes the child read whole pass. A verdict
+    is remembered for the rest of the run by the bytes' digest, so each profile is judged once.
+
+    Any thread but the audio thread; blocks for at most `timeLimitMilliseconds` (and a fork).
+    False for null or empty data and whenever the child could not be started. */
+bool isSofaDataSafeToRead (const void* data, size_t numBytes, int timeLimitMilliseconds = 5000);
+} // namespace sonoveil
