@@ -1,5 +1,6 @@
 #include "engine/FactoryPresets.h"
 
+#include "engine/storage/ValueTreeStreamCheck.h"
 #include "service/ComboBoxPersistenceManager.h"
 
 #include <cmath>
@@ -62,7 +63,7 @@ void FactoryPresets::loadPrograms()
         if (text.isEmpty())
             continue;
 
-        if (const auto programs = juce::parseXML (text))
+        if (const auto programs = sonoveil::parseStoredXml (text))
             for (auto* element : programs->getChildIterator())
                 list.push_back (SonoveilFactoryPreset::createFromXml (*element));
     }

@@ -1,5 +1,10 @@
 #include "service/ComboBoxPersistenceManager.h"
+
+#include "engine/storage/ValueTreeStreamCheck.h"
 #include "service/identity/SabrelAPI.h"
+
+#include <cmath>
+#include <limits>
 
 #include <SonoveilSettings.h>
 
@@ -143,7 +148,14 @@ void ComboBoxPersistenceManager::loadData (const juce::ValueTree& record, UserDa
     const Lock guard (lock);
 
     const auto text = [&record] (const juce::Identifier& k) { return record.getProperty (k).toString(); };
-    const auto number = [&record] (const juce::Identifier& k) { return static_cast<int> (record.getProperty (k)); };
+    // A stored number beyond int's range (a damaged or foreign bank) is clamped, never cast.
+    const auto number = [&record] (const juce::Identifier& k)
+    {
+        const auto& v = record.getProperty (k);
+        const auto wide = v.isDouble() ? (double) v : (double) static_cast<juce::int64> (v);
+        return (int) juce::jlimit ((double) std::numeric_limits<int>::min(), (double) std::numeric_limits<int>::max(),
+                                   std::isnan (wide) ? 0.0 : wide);
+    };
     const auto flag = [&record] (const juce::Identifier& k) { return static_cast<bool> (record.getProperty (k)); };
 
     data.profileName = text (key::profileName);
@@ -194,7 +206,7 @@ bool ComboBoxPersistenceManager::getUserPrograms (const juce::String& name, std:
     if (! record.isValid() || text.isEmpty())
         return false;
 
-    programs = juce::parseXML (text);
+    programs = sonoveil::parseStoredXml (text);
     return programs != nullptr;
 }
 

@@ -1,4 +1,5 @@
 #include "engine/storage/PersistenceManager.h"
+#include "engine/storage/ValueTreeStreamCheck.h"
 #include "service/identity/platform/DataFolder.h"
 
 #include "service/identity/EncipheredFile.h"
@@ -22,7 +23,11 @@ void PersistenceManager::loadPresetFile()
     if (auto plain = sonoveil::cipher::readFile (file, getEncryptionKeyData()))
     {
         // Bytes that pass the padding check by chance (another machine's file) may hold no
-        // tree at all; the empty bank is kept then.
+        // tree at all, and a damaged file may hold one that JUCE's reader cannot take without
+        // harm: the bank is then refused whole, as it was, and the file is left alone.
+        if (! sonoveil::isSafeValueTreeStream (plain->getData(), plain->getSize()))
+            return;
+
         auto tree = juce::ValueTree::readFromData (plain->getData(), plain->getSize());
 
         if (tree.isValid())

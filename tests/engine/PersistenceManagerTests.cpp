@@ -1,4 +1,6 @@
 #include "engine/storage/PersistenceManager.h"
+#include "engine/storage/ValueTreeStreamCheck.h"
+#include "service/identity/EncipheredFile.h"
 #include "service/identity/SabrelAPI.h"
 #include <TestFolders.h>
 
@@ -182,4 +184,107 @@ TEST_F (UserBank, LastSelectedPresetTakesTheFirstMatchOnly)
     store.setLastSelectedPreset ("B@example.com");
     EXPECT_EQ ((int) store.bank.getProperty ("lastSelectedPreset"), 1);
 }
+}
+
+//==================================================================================================
+// Damaged banks: plaintexts that decipher but that JUCE's reader cannot take without harm are
+// refused whole, and the file stays as it was.
+namespace
+{
+    juce::MemoryBlock streamOf (const juce::ValueTree& tree)
+    {
+        juce::MemoryOutputStream out;
+        tree.writeToStream (out);
+        return out.getMemoryBlock();
+    }
+
+    /** A well-formed bank whose one user's program list ends inside a multi-byte character. */
+    juce::MemoryBlock bankWithCutCharacter()
+    {
+        juce::ValueTree bank ("bank");
+        juce::ValueTree user ("preset");
+        user.setProperty ("profileName", "ann@example.com", nullptr);
+        user.setProperty ("userPrograms", "<PROGRAMS><P name=\"aZ", nullptr);
+        bank.appendChild (user, nullptr);
+
+        auto bytes = streamOf (bank);
+        auto* data = static_cast<char*> (bytes.getData());
+        for (size_t i = 0; i + 1 < bytes.getSize(); ++i)
+            if (data[i] == 'a' && data[i + 1] == 'Z')
+                data[i + 1] = (char) 0xC1;   // a lead byte whose character never comes
+        return bytes;
+    }
+
+    juce::MemoryBlock handWritten (std::initializer_list<int> bytes)
+    {
+        juce::MemoryBlock block;
+        for (const auto b : bytes)
+            block.append (&b, 1);
+        return block;
+    }
+}
+
+TEST_F (UserBank, DamagedBanksAreRefusedWholeAndTheFileStays)
+{
+    juce::Random random (7);
+    juce::MemoryBlock garbage (4000);
+    random.fillBitsRandomly (garbage.getData(), garbage.getSize());
+
+    struct Case { const char* name; juce::MemoryBlock plain; };
+    const std::vector<Case> cases = {
+        { "string cut inside a character", bankWithCutCharacter() },
+        // "bank", no properties, 2^31 - 1 children announced in five bytes.
+        { "huge child count", handWritten ({ 'b', 'a', 'n', 'k', 0, 0, 0x04, 0xff, 0xff, 0xff, 0x7f }) },
+        // "bank" with 100 000 properties announced and only empty names to read.
+        { "property count past the end", handWritten ({ 'b', 'a', 'n', 'k', 0, 0x03, 0xa0, 0x86, 0x01, 0, 0, 0 }) },
+        // "bank" with one property whose name is empty.
+        { "empty property name", handWritten ({ 'b', 'a', 'n', 'k', 0, 0x01, 0x01, 0, 0x01, 0x02, 0 }) },
+        { "empty type", handWritten ({ 0, 0, 0 }) },
+        { "garbage", garbage },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const juce::File file (bankPath());
+        ASSERT_TRUE (sonoveil::cipher::writeFile (file, getEncryptionKeyData(), c.plain.getData(), c.plain.getSize()));
+        juce::MemoryBlock before;
+        ASSERT_TRUE (file.loadFileAsData (before));
+
+        PersistenceManager store (bankPath());
+        EXPECT_EQ (store.bank.getNumChildren(), 0);
+        EXPECT_EQ (store.bank.getNumProperties(), 0);
+
+        juce::MemoryBlock after;
+        ASSERT_TRUE (file.loadFileAsData (after));
+        EXPECT_EQ (before, after);
+    }
+
+    // The same bank without the damage reads as it was written.
+    juce::ValueTree bank ("bank");
+    bank.appendChild (makeUser ("ann@example.com", false, "g1", "p1"), nullptr);
+    const auto plain = streamOf (bank);
+    ASSERT_TRUE (sonoveil::isSafeValueTreeStream (plain.getData(), plain.getSize()));
+    ASSERT_TRUE (sonoveil::cipher::writeFile (juce::File (bankPath()), getEncryptionKeyData(), plain.getData(), plain.getSize()));
+    EXPECT_TRUE (PersistenceManager (bankPath()).bank.isEquivalentTo (bank));
+}
+
+TEST (ValueTreeStream, EveryCutOfAGoodStreamIsReadSafelyOrRefused)
+{
+    juce::ValueTree bank ("bank");
+    juce::ValueTree user ("preset");
+    user.setProperty ("profileName", juce::String::fromUTF8 ("\xc3\xa9l\xc3\xa8ve@example.com"), nullptr);
+    user.setProperty ("hrtf_requested", 3, nullptr);
+    user.setProperty ("big", (juce::int64) 1 << 40, nullptr);
+    user.setProperty ("ratio", 0.5, nullptr);
+    user.setProperty ("flag", true, nullptr);
+    juce::Array<juce::var> list { 1, "two", 3.0 };
+    user.setProperty ("list", list, nullptr);
+    bank.appendChild (user, nullptr);
+    const auto whole = streamOf (bank);
+
+    EXPECT_TRUE (sonoveil::isSafeValueTreeStream (whole.getData(), whole.getSize()));
+
+    for (size_t cut = 0; cut < whole.getSize(); ++cut)
+        EXPECT_FALSE (sonoveil::isSafeValueTreeStream (whole.getData(), cut)) << cut;
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <atomic>
 #include <functional>
 #include <set>
@@ -526,4 +527,30 @@ TEST_F (AccountStoreTest, ConcurrentChangesLoseNothing)
     ComboBoxPersistenceManager reloaded (path);
     EXPECT_TRUE (reloaded.bank.isEquivalentTo (store.bank)) << "the last save holds every change";
 }
+}
+
+// A damaged or foreign bank can hold numbers no int can: they are clamped, never cast.
+TEST_F (AccountStoreTest, NumbersBeyondIntRangeAreClamped)
+{
+    struct Case { juce::var stored; int expected; };
+    const Case cases[] = {
+        { juce::var ((juce::int64) 1 << 40), std::numeric_limits<int>::max() },
+        { juce::var (-((juce::int64) 1 << 40)), std::numeric_limits<int>::min() },
+        { juce::var (1.0e300), std::numeric_limits<int>::max() },
+        { juce::var (-1.0e300), std::numeric_limits<int>::min() },
+        { juce::var (std::numeric_limits<double>::quiet_NaN()), 0 },
+        { juce::var (403), 403 },
+        { juce::var ("200"), 200 },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::ValueTree record ("preset");
+        record.setProperty ("profileName", "ann@example.com", nullptr);
+        record.setProperty ("hrtf_status_code", c.stored, nullptr);
+
+        UserData data;
+        store.loadData (record, data);
+        EXPECT_EQ (data.hrtf_status_code, c.expected) << c.stored.toString();
+    }
 }

@@ -1,0 +1,199 @@
+#include "engine/storage/ValueTreeStreamCheck.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <cstring>
+
+namespace sonoveil
+{
+namespace
+{
+    // The markers JUCE writes before each value.
+    enum Marker : uint8_t
+    {
+        markerInt = 1, markerTrue, markerFalse, markerDouble, markerString,
+        markerInt64, markerArray, markerBinary, markerUndefined
+    };
+
+    constexpr int maximumDepth = 32;
+
+    /** Walks the stream exactly as JUCE's reader does, refusing at the first doubt. */
+    class Walker
+    {
+    public:
+        Walker (const uint8_t* start, size_t size) noexcept : position (start), end (start + size) {}
+
+        bool tree (int depth) noexcept
+        {
+            if (depth > maximumDepth || ! name())
+                return false;
+
+            int numProperties = 0;
+
+            // A property takes at least three bytes: a one-character name, its terminator, and
+            // a value's length.
+            if (! count (numProperties, 3))
+                return false;
+
+            for (int i = 0; i < numProperties; ++i)
+                if (! name() || ! value (depth))
+                    return false;
+
+            int numChildren = 0;
+
+            // A child takes at least three bytes: a type name and two counts.
+            if (! count (numChildren, 4))
+                return false;
+
+            for (int i = 0; i < numChildren; ++i)
+                if (! tree (depth + 1))
+                    return false;
+
+            return true;
+        }
+
+    private:
+        size_t left() const noexcept { return (size_t) (end - position); }
+
+        bool compressedInt (int& result) noexcept
+        {
+            if (left() < 1)
+                return false;
+
+            const auto sizeByte = *position++;
+            const int numBytes = sizeByte & 0x7f;
+
+            if (numBytes > 4 || left() < (size_t) numBytes)
+                return false;
+
+            uint32_t magnitude = 0;
+
+            for (int i = 0; i < numBytes; ++i)
+                magnitude |= (uint32_t) position[i] << (8 * i);
+
+            position += numBytes;
+
+            if (magnitude > (uint32_t) std::numeric_limits<int>::max())
+                return false;
+
+            result = (sizeByte & 0x80) != 0 ? -(int) magnitude : (int) magnitude;
+            return true;
+        }
+
+        /** A count that the bytes left can hold, at `minimumBytesEach` bytes per item. */
+        bool count (int& result, size_t minimumBytesEach) noexcept
+        {
+            return compressedInt (result) && result >= 0 && (size_t) result * minimumBytesEach <= left();
+        }
+
+        /** A non-empty, terminated UTF-8 string (a type or property name). */
+        bool name() noexcept
+        {
+            const auto* terminator = static_cast<const uint8_t*> (std::memchr (position, 0, left()));
+
+            if (terminator == nullptr || terminator == position)
+                return false;
+
+            const auto length = (size_t) (terminator - position);
+            const bool valid = juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (position), (int) length);
+            position = terminator + 1;
+            return valid;
+        }
+
+        bool value (int depth) noexcept
+        {
+            int numBytes = 0;
+
+            if (! compressedInt (numBytes) || numBytes < 0 || (size_t) numBytes > left())
+                return false;
+
+            if (numBytes == 0)
+                return true;
+
+            const auto marker = *position++;
+            const auto payload = (size_t) numBytes - 1;
+
+            switch (marker)
+            {
+                case markerTrue:
+                case markerFalse:   return payload == 0;
+                case markerInt:     return skip (payload, 4);
+                case markerInt64:
+                case markerDouble:  return skip (payload, 8);
+                case markerBinary:
+                case markerUndefined:
+                    position += payload;
+                    return true;
+
+                case markerString:
+                {
+                    // Written with its terminator; read back up to the first zero.
+                    if (payload == 0 || position[payload - 1] != 0)
+                        return false;
+
+                    const auto* text = reinterpret_cast<const char*> (position);
+                    const bool valid = juce::CharPointer_UTF8::isValidString (text, (int) std::strlen (text));
+                    position += payload;
+                    return valid;
+                }
+
+                case markerArray:
+                {
+                    if (depth > maximumDepth)
+                        return false;
+
+                    const auto* arrayEnd = position + payload;
+                    int numItems = 0;
+
+                    // Every item takes at least its length byte.
+                    if (! count (numItems, 1))
+                        return false;
+
+                    for (int i = 0; i < numItems; ++i)
+                        if (! value (depth + 1))
+                            return false;
+
+                    return position == arrayEnd;
+                }
+
+                default:
+                    // JUCE skips values it does not know.
+                    position += payload;
+                    return true;
+            }
+        }
+
+        bool skip (size_t payload, size_t expected) noexcept
+        {
+            if (payload != expected)
+                return false;
+
+            position += payload;
+            return true;
+        }
+
+        const uint8_t* position;
+        const uint8_t* const end;
+    };
+}
+
+bool isSafeValueTreeStream (const void* data, size_t numBytes) noexcept
+{
+    if (data == nullptr || numBytes == 0 || numBytes > (size_t) std::numeric_limits<int>::max())
+        return false;
+
+    Walker walker (static_cast<const uint8_t*> (data), numBytes);
+    return walker.tree (0);
+}
+
+std::unique_ptr<juce::XmlElement> parseStoredXml (const juce::String& text)
+{
+    const auto* bytes = text.toRawUTF8();
+
+    if (! juce::CharPointer_UTF8::isValidString (bytes, (int) std::strlen (bytes)))
+        return nullptr;
+
+    return juce::parseXML (text);
+}
+} // namespace sonoveil
