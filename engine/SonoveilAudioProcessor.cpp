@@ -1,5 +1,6 @@
 #include "engine/SonoveilAudioProcessor.h"
 #include "engine/EditorFactory.h"
+#include "engine/storage/UntrustedData.h"
 
 #include "service/identity/SabrelAPI.h"
 
@@ -789,13 +790,15 @@ void SonoveilAudioProcessor::setStateInformation (const void* data, int sizeInBy
     if (data == nullptr || sizeInBytes <= 0)
         return;
 
-    if (const auto xml = getXmlFromBinary (data, sizeInBytes))
+    // A state comes from outside: checked before JUCE's XML reader sees it.
+    if (const auto xml = sonoveil::parseXmlFromBinary (data, (size_t) sizeInBytes))
         restoreState (*xml);
 }
 
 bool SonoveilAudioProcessor::restoreState (const juce::XmlElement& xml)
 {
-    if (! xml.hasTagName (parameters.state.getType()))
+    // Compared as JUCE's hasTagName does, without its assertion on a case-only difference.
+    if (! xml.getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
         return false;
 
     // Every parameter value must be a number within its range, or the whole state is refused
@@ -841,7 +844,14 @@ bool SonoveilAudioProcessor::restoreState (const juce::XmlElement& xml)
 
     const ProcessingSuspender::Scope scope { suspender };
 
-    parameters.replaceState (juce::ValueTree::fromXml (xml));
+    // Text content has no place in a state (value trees cannot hold it): it is dropped.
+    juce::XmlElement withoutText (xml);
+    withoutText.deleteAllTextElements();
+
+    for (auto* child : withoutText.getChildIterator())
+        child->deleteAllTextElements();
+
+    parameters.replaceState (juce::ValueTree::fromXml (withoutText));
     updateParamsFromTree (params, parameters, channelCount);
 
     studioLockOn = xml.getBoolAttribute ("studioLockOn", false);

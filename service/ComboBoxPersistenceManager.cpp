@@ -1,6 +1,6 @@
 #include "service/ComboBoxPersistenceManager.h"
 
-#include "engine/storage/ValueTreeStreamCheck.h"
+#include "engine/storage/UntrustedData.h"
 #include "service/identity/SabrelAPI.h"
 
 #include <cmath>

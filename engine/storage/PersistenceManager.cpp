@@ -1,5 +1,5 @@
 #include "engine/storage/PersistenceManager.h"
-#include "engine/storage/ValueTreeStreamCheck.h"
+#include "engine/storage/UntrustedData.h"
 #include "service/identity/platform/DataFolder.h"
 
 #include "service/identity/EncipheredFile.h"
@@ -23,16 +23,21 @@ void PersistenceManager::loadPresetFile()
     if (auto plain = sonoveil::cipher::readFile (file, getEncryptionKeyData()))
     {
         // Bytes that pass the padding check by chance (another machine's file) may hold no
-        // tree at all, and a damaged file may hold one that JUCE's reader cannot take without
-        // harm: the bank is then refused whole, as it was, and the file is left alone.
-        if (! sonoveil::isSafeValueTreeStream (plain->getData(), plain->getSize()))
-            return;
-
-        auto tree = juce::ValueTree::readFromData (plain->getData(), plain->getSize());
+        // tree at all: the bank is then refused whole, as it was, and the file is left alone.
+        auto tree = readBankData (plain->getData(), plain->getSize());
 
         if (tree.isValid())
             bank = tree;
     }
+}
+
+juce::ValueTree PersistenceManager::readBankData (const void* data, size_t numBytes)
+{
+    // A damaged file may hold a tree that JUCE's reader cannot take without harm.
+    if (! sonoveil::isSafeValueTreeStream (data, numBytes))
+        return {};
+
+    return juce::ValueTree::readFromData (data, numBytes);
 }
 
 void PersistenceManager::savePresetFile()

@@ -29,6 +29,10 @@ public:
         bank stays as it was. */
     void loadPresetFile();
 
+    /** The bank tree held by deciphered bank bytes, or an invalid tree when they hold none that
+        can be read without harm (see isSafeValueTreeStream). Pure; any thread. */
+    static juce::ValueTree readBankData (const void* data, size_t numBytes);
+
     /** Writes the bank through a temporary file and tells every listener whether it worked;
         a failed write keeps the previous file intact. */
     void savePresetFile();

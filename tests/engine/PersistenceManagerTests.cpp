@@ -1,5 +1,5 @@
 #include "engine/storage/PersistenceManager.h"
-#include "engine/storage/ValueTreeStreamCheck.h"
+#include "engine/storage/UntrustedData.h"
 #include "service/identity/EncipheredFile.h"
 #include "service/identity/SabrelAPI.h"
 #include <TestFolders.h>

@@ -1,7 +1,8 @@
-#include "engine/storage/ValueTreeStreamCheck.h"
+#include "engine/storage/UntrustedData.h"
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -187,13 +188,133 @@ bool isSafeValueTreeStream (const void* data, size_t numBytes) noexcept
     return walker.tree (0);
 }
 
+namespace
+{
+    bool isNameStart (juce::juce_wchar c) noexcept
+    {
+        return juce::CharacterFunctions::isLetter (c) || c == '_' || c == ':' || c >= 0x80;
+    }
+
+    bool isNameCharacter (juce::juce_wchar c) noexcept
+    {
+        return isNameStart (c) || juce::CharacterFunctions::isDigit (c) || c == '-' || c == '.';
+    }
+
+    /** Walks the markup and accepts only tags of the plain form <name attr="v" ...> with names
+        that JUCE's own name check takes; anything unusual is refused, which costs nothing for
+        the program's own documents. */
+    bool hasOnlyValidNames (juce::String::CharPointerType p)
+    {
+        const auto skipSpace = [&p] { while (p.isWhitespace()) ++p; };
+        const auto name = [&p]
+        {
+            if (! isNameStart (*p))
+                return false;
+
+            while (isNameCharacter (*p))
+                ++p;
+
+            return true;
+        };
+
+        while (! p.isEmpty())
+        {
+            if (*p != '<')
+            {
+                ++p;
+                continue;
+            }
+
+            ++p;
+
+            if (*p == '?' || *p == '!')
+            {
+                while (! p.isEmpty() && *p != '>')
+                    ++p;
+                continue;
+            }
+
+            if (*p == '/')
+                ++p;
+
+            if (! name())
+                return false;
+
+            for (;;)
+            {
+                skipSpace();
+
+                if (*p == '>' || *p == '/' || p.isEmpty())
+                    break;
+
+                if (! name())
+                    return false;
+
+                skipSpace();
+
+                if (*p != '=')
+                    return false;
+
+                ++p;
+                skipSpace();
+                const auto quote = *p;
+
+                if (quote != '"' && quote != '\'')
+                    return false;
+
+                ++p;
+
+                while (! p.isEmpty() && *p != quote)
+                    ++p;
+
+                if (p.isEmpty())
+                    return false;
+
+                ++p;
+            }
+        }
+
+        return true;
+    }
+
+    std::unique_ptr<juce::XmlElement> parseCheckedUtf8 (const char* bytes, size_t numBytes)
+    {
+        if (! juce::CharPointer_UTF8::isValidString (bytes, (int) numBytes))
+            return nullptr;
+
+        const auto text = juce::String::fromUTF8 (bytes, (int) numBytes);
+
+        if (! hasOnlyValidNames (text.getCharPointer()))
+            return nullptr;
+
+        return juce::parseXML (text);
+    }
+}
+
 std::unique_ptr<juce::XmlElement> parseStoredXml (const juce::String& text)
 {
     const auto* bytes = text.toRawUTF8();
+    return parseCheckedUtf8 (bytes, std::strlen (bytes));
+}
 
-    if (! juce::CharPointer_UTF8::isValidString (bytes, (int) std::strlen (bytes)))
+std::unique_ptr<juce::XmlElement> parseXmlFromBinary (const void* data, size_t numBytes)
+{
+    // The form of copyXmlToBinary: a magic number, the text's length, the text.
+    constexpr uint32_t magic = 0x21324356;
+
+    if (data == nullptr || numBytes <= 8 || numBytes > (size_t) std::numeric_limits<int>::max()
+        || juce::ByteOrder::littleEndianInt (data) != magic)
         return nullptr;
 
-    return juce::parseXML (text);
+    const auto declared = juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    const auto* text = static_cast<const char*> (data) + 8;
+    const auto length = std::min ((size_t) declared, numBytes - 8);
+
+    if (declared == 0 || declared > (uint32_t) std::numeric_limits<int>::max())
+        return nullptr;
+
+    // JUCE's reader stops at the first zero byte.
+    const auto* terminator = static_cast<const char*> (std::memchr (text, 0, length));
+    return parseCheckedUtf8 (text, terminator != nullptr ? (size_t) (terminator - text) : length);
 }
 } // namespace sonoveil

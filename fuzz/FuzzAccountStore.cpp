@@ -1,0 +1,25 @@
+// The deciphered user bank: read as the store reads it, then every record as the interface and
+// the factory presets read them.
+#include "FuzzSupport.h"
+
+#include "engine/storage/PersistenceManager.h"
+#include "engine/storage/UntrustedData.h"
+#include "service/ComboBoxPersistenceManager.h"
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    sonoveil::fuzz::useOwnProgramFolder();
+    static corvex::ComboBoxPersistenceManager store (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                                         .getChildFile ("sonoveil-fuzz-bank").getFullPathName());
+
+    const auto bank = PersistenceManager::readBankData (data, size);
+
+    for (const auto& record : bank)
+    {
+        corvex::UserData user;
+        store.loadData (record, user);
+        (void) sonoveil::parseStoredXml (record.getProperty ("userPrograms").toString());
+    }
+
+    return 0;
+}

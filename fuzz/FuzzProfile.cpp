@@ -1,0 +1,11 @@
+// HRTF profile bytes, as stored or downloaded: judged in a child process, then read here only
+// when the child read them whole.
+#include "engine/SofaBuffer.h"
+#include "engine/storage/SofaProbe.h"
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    static SofaBuffer store (14);
+    (void) store.loadSofaData (data, size);
+    return 0;
+}
