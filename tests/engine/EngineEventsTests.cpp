@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <thread>
 
@@ -307,7 +308,7 @@ TEST_F (ProcessorEvents, StructuralCommandsSuspendAroundTheirChange)
     EXPECT_FALSE (p.isSuspended());
 }
 
-TEST (ProcessorDoors, LimiterGainReductionReadsWhileAudioRuns)
+TEST (ProcessorDoors, MetersAndHeadphoneCacheReadWhileAudioRuns)
 {
     ProcessorFixture f;
     auto& p = *f.processor;
@@ -317,29 +318,42 @@ TEST (ProcessorDoors, LimiterGainReductionReadsWhileAudioRuns)
     ASSERT_DOUBLE_EQ (p.getLimiterGainReductionDb(), 0.0) << "no reduction before audio";
 
     std::atomic<bool> done { false };
-    double deepest = 0.0;
-    int reads = 0;
 
+    // The host's audio thread, automating the headphone model so the cache changes under the reader.
     std::thread audio ([&]
     {
-        auto buffer = makeNoise (16, 512, 3, 0.9f);
+        const auto noise = makeNoise (16, 512, 3, 0.9f);
+        juce::AudioBuffer<float> buffer (16, 512);
         juce::MidiBuffer midi;
 
         for (int block = 0; block < 200; ++block)
         {
-            auto copy = buffer;
-            p.processBlock (copy, midi);
+            if (block % 20 == 0)
+                f.parameter ("headphoneModel").setValueNotifyingHost ((float) (block / 20) / 127.0f);
+
+            buffer.makeCopyOf (noise, true);
+            p.processBlock (buffer, midi);
         }
 
         done = true;
     });
 
+    double deepest = 0.0;
+    float loudest = 0.0f;
+    int reads = 0;
+
     while (! done.load())
     {
         const auto gr = p.getLimiterGainReductionDb();
-        EXPECT_LE (gr, 0.0);
-        EXPECT_GE (gr, -200.0);
+        EXPECT_TRUE (gr <= 0.0 && gr >= -200.0) << gr;
         deepest = std::min (deepest, gr);
+
+        for (auto& level : p.outputLevels)
+            loudest = std::max (loudest, level.load (std::memory_order_relaxed));
+
+        EXPECT_TRUE (std::isfinite (p.momentaryLoudness.load (std::memory_order_relaxed)));
+        EXPECT_TRUE (juce::isPositiveAndBelow (p.renderer.headphoneModel.load (std::memory_order_relaxed), 128));
+        EXPECT_TRUE (juce::isPositiveAndBelow (p.renderer.headphoneAmountIndex.load (std::memory_order_relaxed), 6));
         ++reads;
     }
 
@@ -347,5 +361,7 @@ TEST (ProcessorDoors, LimiterGainReductionReadsWhileAudioRuns)
     deepest = std::min (deepest, p.getLimiterGainReductionDb());
     EXPECT_GT (reads, 0);
     EXPECT_LT (deepest, -1.0) << "a loud input 30 dB over the threshold is reduced";
+    EXPECT_GT (loudest, 0.0f);
+    EXPECT_EQ (p.renderer.headphoneModel.load(), 9) << "the last automated model";
 }
 }
