@@ -110,12 +110,11 @@ public:
     void setHeadphoneEQ (int model);
 
     /** The limiter's metered gain reduction in dB: 0 or negative, never below -200; 0 without a
-        limiter. Any thread: the one limiter call that may overlap processing, and the handle is
-        fixed for the renderer's life. */
+        limiter. Any thread, while audio runs: the one limiter call that may overlap processing,
+        and the handle is fixed for the renderer's life. */
     double getLimiterGainReductionDb() const noexcept;
 
     //==============================================================================================
-
     /** Applies the current layout's order (or the custom order) to the renderer. */
     void updateSolosAndMutesOrder (bool reapply);
 
