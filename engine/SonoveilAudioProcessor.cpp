@@ -126,6 +126,7 @@ SonoveilAudioProcessor::SonoveilAudioProcessor (int numChannels)
       parameters (*this, nullptr, "Sonoveil", createParameterLayout (numChannels)),
       renderer (numChannels),
       factoryPresets (parameters, renderer.userBank),
+      events ([this] { applyRequestedCustomOrder(); }),
       apiHelper (renderer.userBank, renderer.assetsLoader, renderer),
       studios (renderer.assetsLoader),
       inputPeakLevels ((size_t) numChannels, 0.0f),
@@ -169,12 +170,20 @@ SonoveilAudioProcessor::SonoveilAudioProcessor (int numChannels)
 
     registerParameterListeners (true);
 
-    const std::lock_guard<std::recursive_mutex> guard (renderer.userBank.lock);
-    renderer.userBank.addListener (this);
+    {
+        const std::lock_guard<std::recursive_mutex> guard (renderer.userBank.lock);
+        renderer.userBank.addListener (this);
+    }
+
+    events.connectStatusChecks (apiHelper);
+    events.startPolling();
 }
 
 SonoveilAudioProcessor::~SonoveilAudioProcessor()
 {
+    events.stopPolling();
+    events.disconnectStatusChecks();
+
     {
         const std::lock_guard<std::recursive_mutex> guard (renderer.userBank.lock);
         renderer.userBank.removeListener (this);
@@ -241,6 +250,7 @@ bool SonoveilAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts)
 void SonoveilAudioProcessor::presetsSaved (bool fileWritten)
 {
     presetsNotSaved.exchange (! fileWritten);
+    events.raisePresetsSaved (fileWritten);
 }
 
 //==================================================================================================
@@ -291,8 +301,15 @@ void SonoveilAudioProcessor::setSolosAndMutesOrder (const std::vector<int>& orde
             updateSolosAndMutesOrder (false);
     }
 
-    for (auto* listener : customOrderListeners)
-        listener->customOrderChanged();
+    events.raiseCustomOrderChanged();
+}
+
+void SonoveilAudioProcessor::applyRequestedCustomOrder()
+{
+    // The layout may have left "Custom" again since the request.
+    if (customOrderRequested.exchange (false) && params.surroundLayout != nullptr
+        && roundParameterToInt ((float) params.surroundLayout->get()) == layoutCustom)
+        setSolosAndMutesOrder (std::vector<int> (customOrder));
 }
 
 void SonoveilAudioProcessor::updateSolosAndMutesOrder (bool reapply)
@@ -407,10 +424,39 @@ void SonoveilAudioProcessor::parameterChanged (const juce::String& id, float)
     else if (id == paramIds::surroundLayout)
     {
         if (params.surroundLayout != nullptr && roundParameterToInt ((float) params.surroundLayout->get()) == layoutCustom)
-            setSolosAndMutesOrder (std::vector<int> (customOrder));
+        {
+            // Applying the order copies vectors, suspends processing and writes a parameter: not
+            // for the audio thread, where automation lands. Off the message thread the switch only
+            // raises a flag, and the message thread applies the order at its next poll.
+            if (events.isPolling() && ! events.isMessageThread())
+                customOrderRequested.store (true);
+            else
+                setSolosAndMutesOrder (std::vector<int> (customOrder));
+        }
         else
+        {
             updateSolosAndMutesOrder (false);
+        }
     }
+}
+
+bool SonoveilAudioProcessor::recallProfile (int bankSlot)
+{
+    const ProcessingSuspender::Scope scope { suspender };
+    const auto recalled = renderer.recallProfile (bankSlot, false);
+    hrtfMissing = ! recalled;
+    return recalled;
+}
+
+void SonoveilAudioProcessor::setHeadphoneEQ (int model)
+{
+    const ProcessingSuspender::Scope scope { suspender };
+    renderer.setHeadphoneEQ (model, renderer.headphoneAmountIndex.load(), renderer.headphoneStereo.load(), true);
+}
+
+double SonoveilAudioProcessor::getLimiterGainReductionDb() const noexcept
+{
+    return renderer.limiter != nullptr ? PKL_Limiter_getGR_dB (renderer.limiter) : 0.0;
 }
 
 void SonoveilAudioProcessor::reactToRoom()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/EngineEvents.h"
 #include "engine/FactoryPresets.h"
 #include "engine/ProcessingSuspender.h"
 #include "engine/SonoveilDSP.h"
@@ -26,7 +27,18 @@
     `processBlock` on the audio thread; parameter reactions on the thread that changed the value.
     Options and meters shared with the audio thread are atomics; the channel order is changed
     only with processing suspended and handed to the audio thread through atomics as well.
-    Nothing here reports failures by exception: a bad state or layout keeps the previous one. */
+    Nothing here reports failures by exception: a bad state or layout keeps the previous one.
+
+    The interface reaches the engine through these doors only:
+    - `parameters`, bound by the ids of `sonoveil::paramIds` (see the member's note);
+    - the meters: `outputLevels`, `momentaryLoudness`, the input levels and
+      `getLimiterGainReductionDb`, each readable on any thread while audio runs;
+    - the renderer's last headphone-EQ arguments (`renderer.headphoneModel`,
+      `headphoneAmountIndex`, `headphoneStereo`), relaxed atomics;
+    - the structural commands `recallProfile`, `setHeadphoneEQ` and `setSolosAndMutesOrder`,
+      which suspend processing around the change (message thread);
+    - `events`, the engine's events on the message thread;
+    - the account store `renderer.userBank`, through its locked operations only. */
 class SonoveilAudioProcessor : public juce::AudioProcessor,
                                public juce::AudioProcessorValueTreeState::Listener,
                                public PersistenceManager::Listener
@@ -38,14 +50,6 @@ public:
     public:
         virtual ~InputLayoutListener() = default;
         virtual void inputLayoutChanged() = 0;
-    };
-
-    /** Told at the end of every `setSolosAndMutesOrder`. */
-    class CustomOrderListener
-    {
-    public:
-        virtual ~CustomOrderListener() = default;
-        virtual void customOrderChanged() = 0;
     };
 
     /** The limiter calls the processor makes; tests put spies in their place. */
@@ -87,10 +91,30 @@ public:
     void presetsSaved (bool fileWritten) override;
 
     //==============================================================================================
+    // Structural commands of the interface: each suspends processing around the change (the
+    // suspension nests, so a caller may hold its own). Message thread.
+
     /** Applies a custom channel order (entries are the inputs tab's label indexes) and switches
-        "surroundLayout" to "Custom". Message thread, or a reaction's thread. */
+        "surroundLayout" to "Custom", then raises `customOrderChanged`. Also the processor's own
+        reaction to layout changes made on the message thread; one made on another thread (host
+        automation on the audio thread) is deferred to the message thread by `events`. */
     void setSolosAndMutesOrder (const std::vector<int>& order);
 
+    /** Recalls the profile of the account-store user at `bankSlot`; on failure the previous
+        profile stays loaded. Stores the negated result in `hrtfMissing` (nothing is rendered
+        while it is up) and returns it. */
+    bool recallProfile (int bankSlot);
+
+    /** Loads the headphone EQ of `model` (a "headphoneModel" value) with the renderer's last
+        amount index and stereo flag, forced; a failed load keeps the previous EQ. */
+    void setHeadphoneEQ (int model);
+
+    /** The limiter's metered gain reduction in dB: 0 or negative, never below -200; 0 without a
+        limiter. Any thread, while audio runs: the one limiter call that may overlap processing,
+        and the handle is fixed for the renderer's life. */
+    double getLimiterGainReductionDb() const noexcept;
+
+    //==============================================================================================
     /** Applies the current layout's order (or the custom order) to the renderer. */
     void updateSolosAndMutesOrder (bool reapply);
 
@@ -111,6 +135,12 @@ public:
     // Members, in construction order.
 
     const bool isStandalone;
+
+    /** The parameter tree (no undo manager), by the ids of `sonoveil::paramIds`. Listeners added
+        with `addParameterListener` (message thread) are called on the thread that changed the
+        value: the message thread for the interface, presets and state restore; any host thread,
+        the audio thread included, for automation. `getRawParameterValue` gives an atomic that
+        any thread may read. */
     juce::AudioProcessorValueTreeState parameters;
     SonoveilDSP renderer;
     FactoryPresets factoryPresets;
@@ -119,6 +149,11 @@ public:
     sonoveil::CachedParameters params;
     float secondsSinceOverload = 15.0f;              // audio thread only
     std::atomic<float> releaseBeforeProtection { 50.0f };
+
+    /** The engine's events for the interface, delivered on the message thread. Declared before
+        the service client, whose worker raises events until the client is destroyed. */
+    sonoveil::EngineEvents events;
+
     corvex::ApiHelper apiHelper;
     CorvexStudios studios;
 
@@ -131,13 +166,16 @@ public:
     std::vector<float> lfeCutoffDictionary;
     std::vector<float> lastChannelGains;
 
-    /** Peak left, RMS left, peak right, RMS right of the last processed block (linear). */
+    /** Peak left, RMS left, peak right, RMS right of the last processed block (linear). Written
+        once per block by the audio thread (0 for a bypassed block); any thread may read them. */
     std::array<std::atomic<float>, 4> outputLevels {};
     std::atomic<float>& outputPeakLeft = outputLevels[0];
     std::atomic<float>& outputRmsLeft = outputLevels[1];
     std::atomic<float>& outputPeakRight = outputLevels[2];
     std::atomic<float>& outputRmsRight = outputLevels[3];
 
+    /** Momentary loudness (LUFS) of the last processed block; written once per block, read on
+        any thread. */
     std::atomic<float> momentaryLoudness { 0.0f };
     float lastMasterGain = 0.0f;
     int preparedBlockSize = 0, preparedSampleRate = 0;
@@ -158,7 +196,6 @@ public:
     std::vector<int>& speakerRanks = soloMuteIndex;
 
     std::set<InputLayoutListener*> inputLayoutListeners;
-    std::set<CustomOrderListener*> customOrderListeners;
     std::atomic<bool> exclusiveSolo { false };
 
     /** Raised by the first editor of this processor (atomic exchange); never cleared. */
@@ -190,9 +227,14 @@ private:
     void configureLimiters();
     void publishChannelOrder() noexcept;
     bool restoreState (const juce::XmlElement& xml);
+    void applyRequestedCustomOrder();
 
     /** The channel order as the audio thread reads it, one atomic entry per host channel. */
     std::array<std::atomic<int>, 16> audioChannelOrder {};
+
+    /** Raised when "surroundLayout" turns "Custom" off the message thread; the custom order is
+        applied at the next poll of `events`. */
+    std::atomic<bool> customOrderRequested { false };
 
     std::vector<juce::String> listenedIds;
     sonoveil::ProcessingSuspender suspender { *this };

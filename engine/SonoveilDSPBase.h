@@ -175,9 +175,13 @@ public:
     int inputLayoutOption = 16;
     int clearFieldOption = -1;
     bool minimumPhase = false;
-    int headphoneModel = -1;
-    int headphoneAmountIndex = -1;
-    bool headphoneStereo = false;
+    /** The arguments of the last applied headphone EQ (-1: none yet). Written by
+        `setHeadphoneEQ` (the audio thread's per-block call, or a forced call with processing
+        suspended); the interface reads them on the message thread. Each is a relaxed atomic:
+        a reader sees a whole value, not necessarily the three of one call. */
+    std::atomic<int> headphoneModel { -1 };
+    std::atomic<int> headphoneAmountIndex { -1 };
+    std::atomic<bool> headphoneStereo { false };
     int layout = -1;
     SofaBuffer sofaStore;
     double sampleRate = 44100.0;

@@ -101,16 +101,18 @@ bool SonoveilDSPBase::selectedHeadphoneSupportsPresets (int model)
 //==================================================================================================
 void SonoveilDSPBase::setHeadphoneEQ (int model, int amountIndex, bool stereo, bool force)
 {
-    if (model == headphoneModel && amountIndex == headphoneAmountIndex && stereo == headphoneStereo && ! force)
+    if (model == headphoneModel.load (std::memory_order_relaxed)
+        && amountIndex == headphoneAmountIndex.load (std::memory_order_relaxed)
+        && stereo == headphoneStereo.load (std::memory_order_relaxed) && ! force)
         return;
 
     const auto storeArguments = [&]
     {
         // Stored before the outcome is known: a load that fails is not retried by the next
         // unforced call with the same arguments.
-        headphoneModel = model;
-        headphoneAmountIndex = amountIndex;
-        headphoneStereo = stereo;
+        headphoneModel.store (model, std::memory_order_relaxed);
+        headphoneAmountIndex.store (amountIndex, std::memory_order_relaxed);
+        headphoneStereo.store (stereo, std::memory_order_relaxed);
     };
 
     const ModelMapReader reader (*this);

@@ -31,7 +31,8 @@ private:
 
 namespace sonoveil
 {
-/** Parameter ids, shared by the engine, the editor, the presets and the saved state. */
+/** Parameter ids, shared by the engine, the editor, the presets and the saved state. The
+    interface binds its controls by these ids to `SonoveilAudioProcessor::parameters`. */
 namespace paramIds
 {
     inline constexpr const char* pklLimiterBypass = "pklLimiterBypass";

@@ -251,17 +251,11 @@ bool ApiHelper::callStatusCheckListener (Call&& call)
 UserData ApiHelper::getSelectedUser() const
 {
     const std::lock_guard<std::recursive_mutex> guard (store.lock);
-
-    const auto numUsers = store.bank.getNumChildren();
-    auto index = static_cast<int> (store.bank.getProperty (store.lastSelectedPresetKey));
-
-    if (index < 0 || index >= numUsers)
-        index = 0;
-
+    const auto record = store.bank.getChild (store.getSelectedIndex());
     UserData user;
 
-    if (index < numUsers)
-        store.loadData (store.bank.getChild (index), user);
+    if (record.isValid())
+        store.loadData (record, user);
 
     return user;
 }
@@ -393,11 +387,7 @@ void ApiHelper::downloadResourcesIfNeeded()
         headphoneResource = list;
     }
 
-    {
-        const std::lock_guard<std::recursive_mutex> guard (store.lock);
-        store.bank.setProperty (store.headphonesMessageDismissedKey, false, nullptr);
-        store.savePresetFile();
-    }
+    store.setHeadphonesMessageDismissed (false);
 
     headphoneResourceListener.update (list);
     downloadExternalHeadphonesIfNeeded();
@@ -537,11 +527,7 @@ void ApiHelper::updateHeadphoneResourcesFromFile (const juce::String& path)
 
     headphoneResourceListener.update (list);
 
-    {
-        const std::lock_guard<std::recursive_mutex> guard (store.lock);
-        store.bank.setProperty (store.headphonesMessageDismissedKey, false, nullptr);
-        store.savePresetFile();
-    }
+    store.setHeadphonesMessageDismissed (false);
 
     callStatusCheckListener ([] (StatusCheckListener& l) { l.headphoneResourceCallback(); });
 }

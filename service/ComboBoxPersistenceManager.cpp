@@ -104,6 +104,33 @@ juce::ValueTree ComboBoxPersistenceManager::findRecord (const juce::String& name
     return bank.getChild (index);
 }
 
+template <typename Change>
+bool ComboBoxPersistenceManager::changeRecord (const juce::String& name, WhenMissing whenMissing, Change&& change)
+{
+    if (name.isEmpty())
+        return false;
+
+    const Lock guard (lock);
+    auto record = findRecord (name);
+    const bool isNew = ! record.isValid();
+
+    if (isNew)
+    {
+        if (whenMissing == WhenMissing::skip)
+            return false;
+
+        record = juce::ValueTree (presetType);
+    }
+
+    change (record, isNew);
+
+    if (isNew)
+        bank.appendChild (record, nullptr);
+
+    savePresetFile();
+    return true;
+}
+
 bool ComboBoxPersistenceManager::presetExists (const juce::String& name, int& index)
 {
     const Lock guard (lock);
@@ -230,55 +257,37 @@ UserStatus ComboBoxPersistenceManager::getUserStatus (const juce::String& name)
 
 void ComboBoxPersistenceManager::createData (const juce::String& name, bool personal)
 {
-    if (name.isEmpty())
-        return;
-
-    const Lock guard (lock);
-    auto record = findRecord (name);
-    const bool isNew = ! record.isValid();
-
-    if (isNew)
-        record = juce::ValueTree (presetType);
-
-    record.setProperty (key::isFirstTimeUser, bank.getNumChildren() == 0, nullptr);
-    record.setProperty (key::profileName, name, nullptr);
-    record.setProperty (key::isGenericMode, ! personal, nullptr);
-    record.setProperty (key::localMachineId, getLocalMachineID(), nullptr);
-
-    if (isNew)
-        bank.appendChild (record, nullptr);
-
-    savePresetFile();
+    changeRecord (name, WhenMissing::create, [&] (juce::ValueTree& record, bool)
+    {
+        // The new record is appended after this: an empty bank means the first user.
+        record.setProperty (key::isFirstTimeUser, bank.getNumChildren() == 0, nullptr);
+        record.setProperty (key::profileName, name, nullptr);
+        record.setProperty (key::isGenericMode, ! personal, nullptr);
+        record.setProperty (key::localMachineId, getLocalMachineID(), nullptr);
+    });
 }
 
 void ComboBoxPersistenceManager::createData (const juce::String& name, const juce::DynamicObject* statusAnswer)
 {
-    if (statusAnswer == nullptr || name.isEmpty())
+    if (statusAnswer == nullptr)
         return;
 
-    const Lock guard (lock);
-    auto record = findRecord (name);
-    const bool isNew = ! record.isValid();
-
-    if (isNew)
-        record = juce::ValueTree (presetType);
-
-    record.setProperty (key::timestamp, member (*statusAnswer, "timestamp"), nullptr);
-    record.setProperty (key::execId, member (*statusAnswer, "exec_id"), nullptr);
-
-    updateUserHrtfInfo (record, childObject (*statusAnswer, "user_hrtf_info"));
-    updateSoftwareUpdateInfo (record, childObject (*statusAnswer, "software_update_info"));
-    updateHalvernUpdateInfo (record, childObject (*statusAnswer, "halvern_update_info"));
-    updateGenericHrtfUpdateInfo (record, childObject (*statusAnswer, "generic_hrtf_update_check"));
-
-    if (isNew)
+    changeRecord (name, WhenMissing::create, [&] (juce::ValueTree& record, bool isNew)
     {
-        record.setProperty (key::profileName, name, nullptr);
-        record.setProperty (key::localMachineId, getLocalMachineID(), nullptr);
-        bank.appendChild (record, nullptr);
-    }
+        record.setProperty (key::timestamp, member (*statusAnswer, "timestamp"), nullptr);
+        record.setProperty (key::execId, member (*statusAnswer, "exec_id"), nullptr);
 
-    savePresetFile();
+        updateUserHrtfInfo (record, childObject (*statusAnswer, "user_hrtf_info"));
+        updateSoftwareUpdateInfo (record, childObject (*statusAnswer, "software_update_info"));
+        updateHalvernUpdateInfo (record, childObject (*statusAnswer, "halvern_update_info"));
+        updateGenericHrtfUpdateInfo (record, childObject (*statusAnswer, "generic_hrtf_update_check"));
+
+        if (isNew)
+        {
+            record.setProperty (key::profileName, name, nullptr);
+            record.setProperty (key::localMachineId, getLocalMachineID(), nullptr);
+        }
+    });
 }
 
 void ComboBoxPersistenceManager::updateQRInfo (const juce::String& name, const juce::DynamicObject* qrAnswer)
@@ -286,15 +295,11 @@ void ComboBoxPersistenceManager::updateQRInfo (const juce::String& name, const j
     if (qrAnswer == nullptr)
         return;
 
-    const Lock guard (lock);
-    auto record = findRecord (name);
-
-    if (! record.isValid())
-        return;
-
-    record.setProperty (key::qrStatusCode, member (*qrAnswer, "status_code"), nullptr);
-    record.setProperty (key::qrReturnCode, member (*qrAnswer, "return_code"), nullptr);
-    savePresetFile();
+    changeRecord (name, WhenMissing::skip, [&] (juce::ValueTree& record, bool)
+    {
+        record.setProperty (key::qrStatusCode, member (*qrAnswer, "status_code"), nullptr);
+        record.setProperty (key::qrReturnCode, member (*qrAnswer, "return_code"), nullptr);
+    });
 }
 
 bool ComboBoxPersistenceManager::updateURLs (const juce::String& name, const juce::DynamicObject* entry)
@@ -302,18 +307,13 @@ bool ComboBoxPersistenceManager::updateURLs (const juce::String& name, const juc
     if (entry == nullptr || ! hasSafeProfileId (*entry, "hrtf_id"))
         return false;
 
-    const Lock guard (lock);
-    auto record = findRecord (name);
-
-    if (! record.isValid())
-        return false;
-
-    record.setProperty (key::hrtfId, member (*entry, "hrtf_id"), nullptr);
-    record.setProperty (key::hrtfUrl, member (*entry, "hrtf_url"), nullptr);
-    record.setProperty (key::imgId, member (*entry, "img_id"), nullptr);
-    record.setProperty (key::halvernId, member (*entry, "halvern_id"), nullptr);
-    savePresetFile();
-    return true;
+    return changeRecord (name, WhenMissing::skip, [&] (juce::ValueTree& record, bool)
+    {
+        record.setProperty (key::hrtfId, member (*entry, "hrtf_id"), nullptr);
+        record.setProperty (key::hrtfUrl, member (*entry, "hrtf_url"), nullptr);
+        record.setProperty (key::imgId, member (*entry, "img_id"), nullptr);
+        record.setProperty (key::halvernId, member (*entry, "halvern_id"), nullptr);
+    });
 }
 
 bool ComboBoxPersistenceManager::updateGenericURLs (const juce::String& name, const juce::DynamicObject* entry)
@@ -321,17 +321,12 @@ bool ComboBoxPersistenceManager::updateGenericURLs (const juce::String& name, co
     if (entry == nullptr || ! hasSafeProfileId (*entry, "id"))
         return false;
 
-    const Lock guard (lock);
-    auto record = findRecord (name);
-
-    if (! record.isValid())
-        return false;
-
-    record.setProperty (key::id, member (*entry, "id"), nullptr);
-    record.setProperty (key::url, member (*entry, "url"), nullptr);
-    record.setProperty (key::name, member (*entry, "name"), nullptr);
-    savePresetFile();
-    return true;
+    return changeRecord (name, WhenMissing::skip, [&] (juce::ValueTree& record, bool)
+    {
+        record.setProperty (key::id, member (*entry, "id"), nullptr);
+        record.setProperty (key::url, member (*entry, "url"), nullptr);
+        record.setProperty (key::name, member (*entry, "name"), nullptr);
+    });
 }
 
 bool ComboBoxPersistenceManager::hrtfIsNew (const juce::String& name, const juce::DynamicObject* entry)
@@ -427,68 +422,63 @@ void ComboBoxPersistenceManager::updateGenericHrtfUpdateInfo (juce::ValueTree& r
     record.setProperty (key::genericHrtfUpdateReturnCode, member (*info, "return_code"), nullptr);
 }
 
-void ComboBoxPersistenceManager::setHRTFUpdateShown (const juce::String& name, bool shown)
+bool ComboBoxPersistenceManager::removeUser (const juce::String& name)
 {
     const Lock guard (lock);
-    auto record = findRecord (name);
+    const auto record = findRecord (name);
 
-    if (! record.isValid())
-        return;
+    if (record.isValid())
+        bank.removeChild (record, nullptr);
 
-    record.setProperty (key::hrtfUpdateShownID, shown, nullptr);
     savePresetFile();
+    return record.isValid();
+}
+
+void ComboBoxPersistenceManager::setHRTFUpdateShown (const juce::String& name, bool shown)
+{
+    changeRecord (name, WhenMissing::skip, [&] (juce::ValueTree& record, bool)
+    {
+        record.setProperty (key::hrtfUpdateShownID, shown, nullptr);
+    });
 }
 
 void ComboBoxPersistenceManager::setGenericMode (const juce::String& name, bool generic)
 {
-    const Lock guard (lock);
-    auto record = findRecord (name);
-
-    if (! record.isValid())
-        return;
-
-    record.setProperty (key::isGenericMode, generic, nullptr);
-    savePresetFile();
+    changeRecord (name, WhenMissing::skip, [&] (juce::ValueTree& record, bool)
+    {
+        record.setProperty (key::isGenericMode, generic, nullptr);
+    });
 }
 
 void ComboBoxPersistenceManager::setSoftwareUpdateShown (const juce::String& name, bool shown)
 {
-    const Lock guard (lock);
-    auto record = findRecord (name);
-
-    if (! record.isValid())
-        return;
-
-    if (shown)
+    changeRecord (name, WhenMissing::skip, [&] (juce::ValueTree& record, bool)
     {
-        record.setProperty (key::softwareUpdateShown, true, nullptr);
-    }
-    else if (record.getProperty (key::softwareUpdateShownVersion).toString()
-             != record.getProperty (key::latestReleaseVersion).toString())
-    {
-        record.setProperty (key::softwareUpdateShownVersion, record.getProperty (key::latestReleaseVersion), nullptr);
-        record.setProperty (key::softwareUpdateShown, false, nullptr);
-    }
-
-    savePresetFile();
+        if (shown)
+        {
+            record.setProperty (key::softwareUpdateShown, true, nullptr);
+        }
+        else if (record.getProperty (key::softwareUpdateShownVersion).toString()
+                 != record.getProperty (key::latestReleaseVersion).toString())
+        {
+            record.setProperty (key::softwareUpdateShownVersion, record.getProperty (key::latestReleaseVersion), nullptr);
+            record.setProperty (key::softwareUpdateShown, false, nullptr);
+        }
+    });
 }
 
 void ComboBoxPersistenceManager::setForceDownloadFlag (const juce::String& name, bool on)
 {
-    const Lock guard (lock);
-    auto record = findRecord (name);
-
-    if (! record.isValid())
-        return;
-
-    const juce::String programVersion (sonoveil::settings::productVersion);
-
-    if (! on)
+    changeRecord (name, WhenMissing::skip, [&] (juce::ValueTree& record, bool)
     {
-        record.setProperty (key::forceDownload, false, nullptr);
-    }
-    else
-    {
+        const juce::String programVersion (sonoveil::settings::productVersion);
+
+        if (! on)
+        {
+            record.setProperty (key::forceDownload, false, nullptr);
+            return;
+        }
+
         if (record.getProperty (key::currentVersion).toString() != programVersion)
         {
             const bool downloadRequired = static_cast<int> (record.getProperty (key::halvernUpdateStatusCode)) == 200
@@ -502,9 +492,7 @@ void ComboBoxPersistenceManager::setForceDownloadFlag (const juce::String& name,
         }
 
         record.setProperty (key::currentVersion, programVersion, nullptr);
-    }
-
-    savePresetFile();
+    });
 }
 
 void ComboBoxPersistenceManager::getHeadphoneResources (const juce::DynamicObject* answer, juce::String& url, juce::String& version)

@@ -91,6 +91,14 @@ namespace corvex
         /** Applied for status 200 only. */
         void updateGenericHrtfUpdateInfo (juce::ValueTree& record, const juce::DynamicObject* info);
 
+        // Changes the interface makes (each saves) ---------------------------------------
+
+        /** Removes the first record whose "profileName" equals `name`, then saves the store in
+            any case (also when another editor removed the user already). True when a record was
+            removed. The selected index is left as it is: one that points past the last user
+            reads as 0. */
+        bool removeUser (const juce::String& name);
+
         // Notice bookkeeping (each saves) -------------------------------------------------
 
         void setHRTFUpdateShown (const juce::String& name, bool shown);
@@ -116,6 +124,15 @@ namespace corvex
 
     private:
         juce::ValueTree findRecord (const juce::String& name);
+
+        enum class WhenMissing { skip, create };
+
+        /** The one path of every change of a record: under the lock, finds the user's record (or,
+            with `create`, makes a "preset" record that is appended after the change), calls
+            `change` (record, isNew) and saves. False, with nothing changed or saved, for an empty
+            name or a missing record that is not to be made. */
+        template <typename Change>
+        bool changeRecord (const juce::String& name, WhenMissing whenMissing, Change&& change);
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ComboBoxPersistenceManager)
     };

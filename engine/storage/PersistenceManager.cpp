@@ -108,6 +108,33 @@ void PersistenceManager::setLastSelectedPreset (const juce::String& name)
     }
 }
 
+int PersistenceManager::getSelectedIndex()
+{
+    const std::lock_guard<std::recursive_mutex> guard (lock);
+    const auto index = static_cast<int> (bank.getProperty (lastSelectedPresetKey));
+
+    return index >= 0 && index < bank.getNumChildren() ? index : 0;
+}
+
+void PersistenceManager::setSelectedIndex (int index)
+{
+    const std::lock_guard<std::recursive_mutex> guard (lock);
+    bank.setProperty (lastSelectedPresetKey, index, nullptr);
+}
+
+bool PersistenceManager::isHeadphonesMessageDismissed()
+{
+    const std::lock_guard<std::recursive_mutex> guard (lock);
+    return static_cast<bool> (bank.getProperty (headphonesMessageDismissedKey, false));
+}
+
+void PersistenceManager::setHeadphonesMessageDismissed (bool dismissed)
+{
+    const std::lock_guard<std::recursive_mutex> guard (lock);
+    bank.setProperty (headphonesMessageDismissedKey, dismissed, nullptr);
+    savePresetFile();
+}
+
 void PersistenceManager::addListener (Listener* listener)
 {
     const std::lock_guard<std::recursive_mutex> guard (lock);

@@ -56,6 +56,24 @@ public:
     /** Selects the first user whose "profileName" equals `name`; does not save. */
     void setLastSelectedPreset (const juce::String& name);
 
+    // The bank's own settings. The interface changes the bank only through these and the
+    // subclass's operations, never by editing the tree, so that its changes and the workers'
+    // merges and saves never interleave. Any thread.
+
+    /** The selected user's index ("lastSelectedPreset"): 0 when the property is absent, negative
+        or not below the number of users. */
+    int getSelectedIndex();
+
+    /** Stores `index` as "lastSelectedPreset"; does not save (the next save keeps it). An index
+        without a user is kept as given and read as 0. */
+    void setSelectedIndex (int index);
+
+    /** "headphonesMessageDismissed"; false when absent. */
+    bool isHeadphonesMessageDismissed();
+
+    /** Sets "headphonesMessageDismissed" and saves. */
+    void setHeadphonesMessageDismissed (bool dismissed);
+
     void addListener (Listener* listener);
     void removeListener (Listener* listener);
 

@@ -186,8 +186,8 @@ TEST_F (EqRenderer, ModelsLoadWhatThePrecedenceGives)
     {
         SCOPED_TRACE (c.name);
         EXPECT_EQ (loadsOf (c.model, 3, true, true), c.expected != nullptr ? Loads { c.expected } : Loads {});
-        EXPECT_EQ (renderer->headphoneModel, c.model);
-        EXPECT_EQ (renderer->headphoneAmountIndex, 3);
+        EXPECT_EQ (renderer->headphoneModel.load(), c.model);
+        EXPECT_EQ (renderer->headphoneAmountIndex.load(), 3);
 
         if (c.downloaded)
         {
@@ -221,7 +221,7 @@ TEST_F (EqRenderer, AmountsAndSkippedCalls)
 
     // Amount index 6 has no data: nothing loads, and the stored arguments stop a retry.
     EXPECT_EQ (loadsOf (amountModel, 6, true, false), Loads {});
-    EXPECT_EQ (renderer->headphoneAmountIndex, 6);
+    EXPECT_EQ (renderer->headphoneAmountIndex.load(), 6);
     EXPECT_EQ (loadsOf (amountModel, 6, true, false), Loads {});
 
     // Built-in rows ignore the amount but a new amount is still a new call.
@@ -247,7 +247,7 @@ TEST_F (EqRenderer, BusyLibrariesDeferThePerBlockCall)
 
     locked.get_future().wait();
     EXPECT_EQ (loadsOf (amountModel, 2, true, false), Loads {});
-    EXPECT_EQ (renderer->headphoneModel, 2);
+    EXPECT_EQ (renderer->headphoneModel.load(), 2);
 
     // Built-in rows do not touch the libraries.
     EXPECT_EQ (loadsOf (3, 0, true, false), Loads { builtInImage (3) });
@@ -255,7 +255,7 @@ TEST_F (EqRenderer, BusyLibrariesDeferThePerBlockCall)
     release.set_value();
     holder.join();
     EXPECT_EQ (loadsOf (amountModel, 2, true, false), Loads { libraryImage ("AmountEq.so", 2) });
-    EXPECT_EQ (renderer->headphoneModel, static_cast<int> (amountModel));
+    EXPECT_EQ (renderer->headphoneModel.load(), static_cast<int> (amountModel));
 }
 
 // A new list adds and overwrites entries but never removes one; a list without models changes

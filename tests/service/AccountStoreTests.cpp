@@ -8,6 +8,7 @@
 #include <limits>
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <set>
 #include <thread>
 
@@ -524,6 +525,119 @@ TEST_F (AccountStoreTest, ConcurrentChangesLoseNothing)
     }
 
     EXPECT_EQ (counter.failures.load(), 0);
+    ComboBoxPersistenceManager reloaded (path);
+    EXPECT_TRUE (reloaded.bank.isEquivalentTo (store.bank)) << "the last save holds every change";
+}
+
+TEST_F (AccountStoreTest, RemovingAUserSavesWhetherOrNotTheUserWasThere)
+{
+    const juce::String bob ("bob@example.org"), cy ("cy@example.org");
+    store.createData (ada, true);
+    store.createData (bob, false);
+    store.createData (cy, true);
+    const auto savesBefore = counter.saves.load();
+
+    EXPECT_TRUE (store.removeUser (bob));
+    EXPECT_EQ (counter.saves.load(), savesBefore + 1);
+    EXPECT_EQ (store.getUserNames(), (std::vector<std::string> { "ada@example.org", "cy@example.org" }));
+    EXPECT_EQ (ComboBoxPersistenceManager (path).getUserNames(), store.getUserNames()) << "the removal is on disk";
+
+    // Another editor removed the user already, or the name is not stored: saved all the same.
+    for (const auto& gone : { bob, juce::String(), juce::String ("ADA@example.org") })
+    {
+        EXPECT_FALSE (store.removeUser (gone)) << gone;
+        EXPECT_EQ (store.getUserNames().size(), 2u);
+    }
+    EXPECT_EQ (counter.saves.load(), savesBefore + 4);
+
+    EXPECT_TRUE (store.removeUser (ada));
+    EXPECT_TRUE (store.removeUser (cy));
+    EXPECT_TRUE (store.getUserNames().empty());
+    EXPECT_EQ (ComboBoxPersistenceManager (path).bank.getNumChildren(), 0);
+    EXPECT_EQ (counter.failures.load(), 0);
+}
+
+TEST_F (AccountStoreTest, SelectedIndexReadsZeroOutsideTheUsers)
+{
+    EXPECT_EQ (store.getSelectedIndex(), 0) << "no property, no user";
+
+    store.createData (ada, true);
+    store.createData ("bob@example.org", true);
+    store.createData ("cy@example.org", true);
+    const auto savesBefore = counter.saves.load();
+
+    const struct { int stored; int read; } cases[] { { 2, 2 }, { 1, 1 }, { 0, 0 }, { 3, 0 }, { -1, 0 }, { 127, 0 },
+                                                      { std::numeric_limits<int>::min(), 0 } };
+
+    for (const auto& c : cases)
+    {
+        store.setSelectedIndex (c.stored);
+        EXPECT_EQ (store.getSelectedIndex(), c.read) << c.stored;
+        EXPECT_EQ (static_cast<int> (store.bank.getProperty ("lastSelectedPreset")), c.stored) << "kept as given";
+    }
+
+    EXPECT_EQ (counter.saves.load(), savesBefore) << "selecting does not save";
+
+    // The next save keeps the selection; removing the selected last user leaves an index that
+    // reads as the first user.
+    store.setSelectedIndex (2);
+    store.setHeadphonesMessageDismissed (false);
+    EXPECT_EQ (ComboBoxPersistenceManager (path).getSelectedIndex(), 2);
+    store.removeUser ("cy@example.org");
+    EXPECT_EQ (store.getSelectedIndex(), 0);
+}
+
+TEST_F (AccountStoreTest, DismissedHeadphoneMessageIsSaved)
+{
+    EXPECT_FALSE (store.isHeadphonesMessageDismissed()) << "absent reads false";
+
+    for (const bool dismissed : { true, false, true })
+    {
+        const auto savesBefore = counter.saves.load();
+        store.setHeadphonesMessageDismissed (dismissed);
+        EXPECT_EQ (counter.saves.load(), savesBefore + 1);
+        EXPECT_EQ (store.isHeadphonesMessageDismissed(), dismissed);
+        EXPECT_EQ (ComboBoxPersistenceManager (path).isHeadphonesMessageDismissed(), dismissed);
+    }
+}
+
+TEST_F (AccountStoreTest, InterfaceChangesAndWorkerMergesInterleaveWithoutLoss)
+{
+    constexpr int rounds = 40;
+    store.createData (ada, true);
+
+    std::atomic<bool> go { false };
+    std::thread worker ([this, &go]
+    {
+        while (! go.load())
+            std::this_thread::yield();
+
+        for (int i = 0; i < rounds; ++i)
+        {
+            const auto answer = juce::JSON::parse (R"({"exec_id": "x-)" + juce::String (i) + R"("})");
+            store.createData (ada, answer.getDynamicObject());
+            store.setHRTFUpdateShown (ada, i % 2 == 0);
+        }
+    });
+
+    go = true;
+
+    for (int i = 0; i < rounds; ++i)
+    {
+        const auto name = "temp-" + juce::String (i) + "@example.org";
+        store.createData (name, true);
+        store.setSelectedIndex (i % 3);
+        store.setHeadphonesMessageDismissed (i % 2 == 0);
+        EXPECT_TRUE (store.removeUser (name));
+    }
+
+    worker.join();
+
+    EXPECT_EQ (store.getUserNames(), std::vector<std::string> { "ada@example.org" });
+    EXPECT_EQ (load (ada).exec_id, "x-" + juce::String (rounds - 1));
+    EXPECT_FALSE (store.isHeadphonesMessageDismissed());
+    EXPECT_EQ (counter.failures.load(), 0);
+
     ComboBoxPersistenceManager reloaded (path);
     EXPECT_TRUE (reloaded.bank.isEquivalentTo (store.bank)) << "the last save holds every change";
 }
