@@ -890,8 +890,10 @@ bool SonoveilAudioProcessor::restoreState (const juce::XmlElement& xml)
 
     const ProcessingSuspender::Scope scope { suspender };
 
-    // Text content has no place in a state (value trees cannot hold it): it is dropped.
+    // Text content has no place in a state (value trees cannot hold it): it is dropped. The
+    // tree keeps its own type whatever the case of the tag that was accepted.
     juce::XmlElement withoutText (xml);
+    withoutText.setTagName (parameters.state.getType().toString());
     withoutText.deleteAllTextElements();
 
     for (auto* child : withoutText.getChildIterator())

@@ -232,6 +232,19 @@ TEST (ProcessorState, MalformedStatesLeaveTheProcessorAsItWas)
     cases.emplace_back ("value infinite", edited ([] (juce::XmlElement& x) { paramChild (x, "ambience")->setAttribute ("value", "inf"); }));
     cases.emplace_back ("value missing", edited ([] (juce::XmlElement& x) { paramChild (x, "lrBalance")->removeAttribute ("value"); }));
 
+    // JUCE's binary XML form written by hand: what a damaged project file can hold.
+    const auto rawState = [] (const std::string& text)
+    {
+        juce::MemoryOutputStream out;
+        out.writeInt (0x21324356);
+        out.writeInt ((int) text.size() + 1);
+        out.write (text.data(), text.size());
+        out.writeByte (0);
+        return out.getMemoryBlock();
+    };
+    cases.emplace_back ("text cut inside a character", rawState ("<Sonoveil speakerDelayBypass=\"0\"><PARAM id=\"room\" value=\"0\xc1"));
+    cases.emplace_back ("a name JUCE reads but refuses", rawState ("<Sonoveil speakerDelayBypass=\"0\"><1PARAM id=\"room\" value=\"0\"/></Sonoveil>"));
+
     for (const auto& [name, block] : cases)
     {
         SCOPED_TRACE (name);
@@ -252,4 +265,28 @@ TEST (ProcessorState, MalformedStatesLeaveTheProcessorAsItWas)
     ProcessorFixture f;
     f.processor->setStateInformation (goodBlock.getData(), (int) goodBlock.getSize());
     EXPECT_TRUE (stateBlock (*f.processor) == goodBlock);
+}
+
+// Leniencies of JUCE's reader that the restore keeps, without JUCE's assertions: a root tag that
+// differs only in case, and text between the elements (which a value tree cannot hold).
+TEST (ProcessorState, TextAndTheRootTagsCaseAreForgiven)
+{
+    ProcessorFixture base;
+    makeDistinct (base);
+    const auto good = stateXml (*base.processor);
+    const auto goodBlock = stateBlock (*base.processor);
+
+    for (const bool upperCase : { false, true })
+    {
+        juce::XmlElement xml (*good);
+        if (upperCase)
+            xml.setTagName (xml.getTagName().toUpperCase());
+        else
+            xml.getChildElement (0)->addTextElement ("stray text");
+        xml.addTextElement ("more text");
+
+        ProcessorFixture f;
+        restore (*f.processor, xml);
+        EXPECT_TRUE (stateBlock (*f.processor) == goodBlock) << (upperCase ? "upper case" : "text");
+    }
 }
