@@ -74,7 +74,8 @@ SonoveilDSPBase::SonoveilDSPBase (int numChannels)
       channelCount (numChannels),
       sofaStore (numChannels),
       channelOrder ((size_t) RendererTables::numSlots),
-      userBank (getPresetsFolderPath() + "Presets")
+      sharedUserBank (corvex::ComboBoxPersistenceManager::openShared (getPresetsFolderPath() + "Presets")),
+      userBank (*sharedUserBank)
 {
     assetsLoader.loadAssetsLibrary (getAssetsFileName());
     std::iota (channelOrder.begin(), channelOrder.end(), 0);

@@ -228,7 +228,9 @@ private:
 
 public:
     std::vector<int> channelOrder;
-    corvex::ComboBoxPersistenceManager userBank;
+    // Shared with every other renderer of this process on the same bank file.
+    std::shared_ptr<corvex::ComboBoxPersistenceManager> sharedUserBank;
+    corvex::ComboBoxPersistenceManager& userBank;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SonoveilDSPBase)

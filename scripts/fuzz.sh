@@ -26,7 +26,7 @@ cmake --build build-fuzz --target "${targets[@]/#/fuzz_}"
 # Profiles start from the engine tests' generated SOFA sets.
 seeds=build-fuzz/seeds
 mkdir -p "$seeds/profile"
-python3 tests/fixtures/make_sofa_fixtures.py "$seeds/all_sofa" > /dev/null
+/usr/bin/python3 tests/fixtures/make_sofa_fixtures.py "$seeds/all_sofa" > /dev/null
 cp "$seeds/all_sofa/clicks_plain.sofa" "$seeds/all_sofa/bad_one_ear.sofa" "$seeds/profile/"
 
 # JUCE's message thread and the SOFA library leak by design at exit; see the suppressions.

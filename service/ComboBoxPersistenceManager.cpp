@@ -5,11 +5,29 @@
 
 #include <cmath>
 #include <limits>
+#include <mutex>
+#include <map>
 
 #include <SonoveilSettings.h>
 
 namespace corvex
 {
+std::shared_ptr<ComboBoxPersistenceManager> ComboBoxPersistenceManager::openShared (const juce::String& filePath)
+{
+    static std::mutex registryLock;
+    static std::map<juce::String, std::weak_ptr<ComboBoxPersistenceManager>> registry;
+
+    const auto key = juce::File (filePath).getFullPathName();
+    const std::lock_guard<std::mutex> guard (registryLock);
+
+    if (auto existing = registry[key].lock())
+        return existing;
+
+    auto store = std::make_shared<ComboBoxPersistenceManager> (filePath);
+    registry[key] = store;
+    return store;
+}
+
 namespace
 {
     using Lock = std::lock_guard<std::recursive_mutex>;

@@ -23,6 +23,12 @@ namespace corvex
     public:
         using PersistenceManager::PersistenceManager;
 
+        /** The process's one store of a bank file: every processor of a host (and every other
+            user of the same file in this process) shares it, so their changes never overwrite
+            each other; other processes are merged in by the saves. Alive while anyone holds
+            it. Any thread. */
+        static std::shared_ptr<ComboBoxPersistenceManager> openShared (const juce::String& filePath);
+
         // Lookups and copies -------------------------------------------------------------
 
         /** The first record whose "profileName" equals `name` exactly; `index` untouched when

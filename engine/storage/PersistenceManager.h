@@ -25,8 +25,9 @@ public:
     explicit PersistenceManager (const juce::String& filePath);
     ~PersistenceManager();
 
-    /** Replaces the bank with the file's tree when the file exists and deciphers; otherwise the
-        bank stays as it was. */
+    /** Takes in what other processes saved since this store last read or wrote the file:
+        merged with this store's own unsaved changes (see mergeBanks). A missing, foreign or
+        damaged file leaves the bank as it was. */
     void loadPresetFile();
 
     /** The bank tree held by deciphered bank bytes, or an invalid tree when they hold none that
@@ -34,8 +35,19 @@ public:
     static juce::ValueTree readBankData (const void* data, size_t numBytes);
 
     /** Writes the bank through a temporary file and tells every listener whether it worked;
-        a failed write keeps the previous file intact. */
+        a failed write keeps the previous file intact. Under a lock shared by every process of
+        the user, the file is read again first and what others saved meanwhile is merged in, so
+        that two instances (two plug-ins, or the plug-in and the application) lose none of each
+        other's users. */
     void savePresetFile();
+
+    /** Three-way merge of banks, record by record (a record is known by its "profileName" and
+        its place among records of that name) and bank property by property: what one side
+        changed since `base` wins over the other's unchanged copy; what either side added is
+        kept; what one side removed goes unless the other changed it; where both changed one
+        record, `mine` wins. An invalid `theirs` gives `mine`. Pure; any thread. */
+    static juce::ValueTree mergeBanks (const juce::ValueTree& base, const juce::ValueTree& mine,
+                                       const juce::ValueTree& theirs);
 
     /** The folder of the bank file followed by `name`, for the program's own file names. */
     juce::String getFilePath (const juce::String& name) const;
@@ -93,5 +105,11 @@ public:
     std::set<Listener*> listeners;
 
 private:
+    /** The file's content as last read or written by this store: the base of the merges. */
+    juce::ValueTree syncedBank;
+
+    juce::ValueTree readBankFile() const;
+    void adopt (const juce::ValueTree& merged);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PersistenceManager)
 };

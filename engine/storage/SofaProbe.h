@@ -11,5 +11,5 @@ namespace sonoveil
 
     Any thread but the audio thread; blocks for at most `timeLimitMilliseconds` (and a fork).
     False for null or empty data and whenever the child could not be started. */
-bool isSofaDataSafeToRead (const void* data, size_t numBytes, int timeLimitMilliseconds = 5000);
+bool isSofaDataSafeToRead (const void* data, size_t numBytes, int timeLimitMilliseconds = 20000);
 } // namespace sonoveil

@@ -1,4 +1,5 @@
 #include "service/ComboBoxPersistenceManager.h"
+#include "service/identity/EncipheredFile.h"
 #include "service/identity/SabrelAPI.h"
 #include <TestFolders.h>
 
@@ -666,5 +667,129 @@ TEST_F (AccountStoreTest, NumbersBeyondIntRangeAreClamped)
         UserData data;
         store.loadData (record, data);
         EXPECT_EQ (data.hrtf_status_code, c.expected) << c.stored.toString();
+    }
+}
+
+//==================================================================================================
+// Several instances of the program on one bank file.
+
+TEST (AccountStoreSharing, OneStorePerFileInAProcess)
+{
+    sonoveil::test::ScopedProgramFolder folder;
+    const auto path = getPresetsFolderPath() + "Presets";
+
+    auto first = ComboBoxPersistenceManager::openShared (path);
+    auto second = ComboBoxPersistenceManager::openShared (path);
+    EXPECT_EQ (first.get(), second.get());
+    EXPECT_NE (ComboBoxPersistenceManager::openShared (path + "-other").get(), first.get());
+
+    first->createData ("ann@example.com", true);
+    int index = -1;
+    EXPECT_TRUE (second->presetExists ("ann@example.com", index));
+}
+
+TEST (AccountStoreSharing, MergeKeepsWhatEitherSideAddedOrChanged)
+{
+    const auto user = [] (const char* name, int code)
+    {
+        juce::ValueTree record ("preset");
+        record.setProperty ("profileName", name, nullptr);
+        record.setProperty ("hrtf_status_code", code, nullptr);
+        return record;
+    };
+    const auto bankOf = [] (std::initializer_list<juce::ValueTree> records, int selected = 0)
+    {
+        juce::ValueTree bank ("bank");
+        bank.setProperty ("lastSelectedPreset", selected, nullptr);
+        for (const auto& r : records)
+            bank.appendChild (r.createCopy(), nullptr);
+        return bank;
+    };
+    const auto names = [] (const juce::ValueTree& bank)
+    {
+        juce::StringArray result;
+        for (const auto& r : bank)
+            result.add (r.getProperty ("profileName").toString() + ":" + r.getProperty ("hrtf_status_code").toString());
+        return result.joinIntoString (" ");
+    };
+
+    const auto base = bankOf ({ user ("a", 1), user ("b", 1) });
+
+    struct Case { const char* what; juce::ValueTree mine, theirs; const char* expected; int selected; };
+    const Case cases[] = {
+        { "both added",               bankOf ({ user ("a", 1), user ("b", 1), user ("m", 1) }),
+                                      bankOf ({ user ("a", 1), user ("b", 1), user ("t", 1) }),    "a:1 b:1 m:1 t:1", 0 },
+        { "they changed one",         bankOf ({ user ("a", 1), user ("b", 1), user ("m", 1) }),
+                                      bankOf ({ user ("a", 7), user ("b", 1) }),                   "a:7 b:1 m:1", 0 },
+        { "both changed one",         bankOf ({ user ("a", 5), user ("b", 1) }),
+                                      bankOf ({ user ("a", 7), user ("b", 1), user ("t", 1) }),    "a:5 b:1 t:1", 0 },
+        { "I removed, they kept",     bankOf ({ user ("b", 1) }, 1),
+                                      bankOf ({ user ("a", 1), user ("b", 1), user ("t", 1) }),    "b:1 t:1", 1 },
+        { "I removed, they changed",  bankOf ({ user ("b", 1) }),
+                                      bankOf ({ user ("a", 9), user ("b", 1), user ("t", 1) }),    "b:1 a:9 t:1", 0 },
+        { "they removed, I kept",     bankOf ({ user ("a", 1), user ("b", 1), user ("m", 1) }),
+                                      bankOf ({ user ("b", 1) }, 1),                               "b:1 m:1", 1 },
+        { "unreadable file",          bankOf ({ user ("a", 1) }), juce::ValueTree(),                "a:1", 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto merged = PersistenceManager::mergeBanks (base, c.mine, c.theirs);
+        EXPECT_EQ (names (merged), juce::String (c.expected)) << c.what;
+        EXPECT_EQ ((int) merged.getProperty ("lastSelectedPreset"), c.selected) << c.what;
+    }
+}
+
+// Two processes (two plug-in instances, or the plug-in and the application) add different users
+// to one bank at the same time: every user of both survives, and the file always reads whole.
+TEST (AccountStoreSharing, TwoProcessesAddingUsersAtOnceLoseNoUser)
+{
+    const juce::String uuid = "4C4C4544-0042-3510-8052-B4C04F4E4D32";
+    constexpr int usersEach = 15;
+
+    for (int round = 0; round < 4; ++round)
+    {
+        SCOPED_TRACE (round);
+        sonoveil::test::ScopedProgramFolder folder (uuid);
+        const auto path = getPresetsFolderPath() + "Presets";
+
+        std::vector<std::unique_ptr<juce::ChildProcess>> writers;
+        for (const auto* prefix : { "left", "right" })
+        {
+            auto writer = std::make_unique<juce::ChildProcess>();
+            ASSERT_TRUE (writer->start (juce::StringArray { SONOVEIL_ACCOUNT_STORE_WRITER, path,
+                                                            juce::String (prefix) + juce::String (round) + "-",
+                                                            juce::String (usersEach), uuid },
+                                        0));
+            writers.push_back (std::move (writer));
+        }
+
+        int reads = 0;
+        while (std::any_of (writers.begin(), writers.end(), [] (auto& w) { return w->isRunning(); }))
+        {
+            if (auto plain = sonoveil::cipher::readFile (juce::File (path), getEncryptionKeyData()))
+            {
+                EXPECT_TRUE (PersistenceManager::readBankData (plain->getData(), plain->getSize()).isValid());
+                ++reads;
+            }
+            juce::Thread::sleep (1);
+        }
+
+        for (auto& writer : writers)
+        {
+            EXPECT_TRUE (writer->waitForProcessToFinish (60000));
+            EXPECT_EQ (writer->getExitCode(), 0u);
+        }
+
+        ComboBoxPersistenceManager reread (path);
+        const auto users = reread.getUserNames();
+        EXPECT_EQ ((int) users.size(), 2 * usersEach);
+
+        for (const auto* prefix : { "left", "right" })
+            for (int i = 0; i < usersEach; ++i)
+            {
+                const auto name = juce::String (prefix) + juce::String (round) + "-" + juce::String (i) + "@example.com";
+                EXPECT_NE (std::find (users.begin(), users.end(), name.toStdString()), users.end()) << name;
+            }
     }
 }

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace sonoveil::platform
@@ -158,5 +159,46 @@ int removeStaleTemporaryFiles (const juce::File& target, double minimumAgeSecond
     }
 
     return removed;
+}
+
+ScopedFileLock::ScopedFileLock (const juce::File& lockFile, int timeoutMilliseconds)
+{
+    if (! createPrivateFolder (lockFile.getParentDirectory()))
+        return;
+
+    // A folder is locked through a descriptor of its own: no lock file is left beside the data.
+    const int fd = lockFile.isDirectory()
+                       ? ::open (lockFile.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                       : ::open (lockFile.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+
+    if (fd < 0)
+        return;
+
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMilliseconds);
+
+    for (;;)
+    {
+        if (::flock (fd, LOCK_EX | LOCK_NB) == 0)
+        {
+            descriptor = fd;
+            return;
+        }
+
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            break;
+
+        if (juce::Time::getMillisecondCounter() >= deadline)
+            break;
+
+        juce::Thread::sleep (2);
+    }
+
+    ::close (fd);
+}
+
+ScopedFileLock::~ScopedFileLock()
+{
+    if (descriptor >= 0)
+        ::close (descriptor);   // releases the lock
 }
 }

@@ -29,4 +29,23 @@ namespace sonoveil::platform
         `minimumAgeSeconds` ago go, so a save running in another process keeps its file.
         Returns the number of files deleted. */
     int removeStaleTemporaryFiles (const juce::File& target, double minimumAgeSeconds = 60.0);
+
+    /** An exclusive advisory lock on a file (created owner-only when missing) or a folder for the object's
+        lifetime, shared by every process of the user: it orders the read, merge and write of a
+        file that several processes change. Waits up to `timeoutMilliseconds`; a lock not won in
+        time (or a file that cannot be opened) is reported by isLocked() and the caller goes on
+        without it rather than hang. Not for the audio thread. */
+    class ScopedFileLock
+    {
+    public:
+        explicit ScopedFileLock (const juce::File& lockFile, int timeoutMilliseconds = 5000);
+        ~ScopedFileLock();
+
+        bool isLocked() const noexcept { return descriptor >= 0; }
+
+    private:
+        int descriptor = -1;
+
+        JUCE_DECLARE_NON_COPYABLE (ScopedFileLock)
+    };
 }
