@@ -10,6 +10,10 @@ target_sources(sonoveil_engine_core PRIVATE
     SonoveilDSPBase.h
     SonoveilDSPBase_HeadphoneEq.cpp
     SonoveilDSPBase_Hrtf.cpp
+    PartitionedConvolver.cpp
+    PartitionedConvolver.h
+    detail/ComplexMultiplyAdd.cpp
+    detail/ComplexMultiplyAdd.h
     StereoSource.cpp
     StereoSource.h
     platform/HrirResampler.cpp
@@ -22,3 +26,8 @@ target_link_libraries(sonoveil_engine_core PUBLIC
     Sonoveil::Limiter
     Sonoveil::Service
     Sonoveil::HeadphoneNames)
+
+# The renderer's convolver plans FFTW itself (single precision for the audio path, double for
+# combining responses off the audio thread).
+pkg_check_modules(SONOVEIL_FFTW REQUIRED IMPORTED_TARGET fftw3f fftw3)
+target_link_libraries(sonoveil_engine_core PUBLIC PkgConfig::SONOVEIL_FFTW)
