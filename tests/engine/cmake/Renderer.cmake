@@ -3,6 +3,7 @@ list(APPEND ENGINE_TEST_SOURCES
     RendererTestSupport.cpp
     RendererTestSupport.h
     RendererHarness.h
+    PartitionedConvolverTests.cpp
     RendererResamplerTests.cpp
     RendererStripTests.cpp
     RendererTests.cpp
