@@ -5,7 +5,6 @@
 #include "SonoveilDSP.h"
 #include "SonoveilLayouts.h"
 #include "SonoveilParameters.h"
-#include "VariableBlockSizeHelper.h"
 
 #include <ApiHelper.h>
 #include <CorvexStudios.h>
@@ -94,7 +93,7 @@ public:
     /** Applies the current layout's order (or the custom order) to the renderer. */
     void updateSolosAndMutesOrder (bool reapply);
 
-    /** Reports the limiters' latency (while the limiter is on) plus the block FIFO's delay. */
+    /** Reports the limiters' latency while the limiter is on: the renderer itself adds none. */
     void updateLatencies();
 
     /** The input stage of a block alone: gain ramps, solo and mute, input meters (audio thread). */
@@ -141,7 +140,6 @@ public:
     std::atomic<float> momentaryLoudness { 0.0f };
     float lastMasterGain = 0.0f;
     int preparedBlockSize = 0, preparedSampleRate = 0;
-    VariableBlockSizeHelper variableBlockFifo;
     std::vector<float> ambienceDictionary;
     std::vector<int> hrtfIntensityDictionary;
     std::vector<StudioInfo*> studioList;
