@@ -6,5 +6,6 @@ sonoveil_add_test_binary(processor_tests
     ${CMAKE_CURRENT_LIST_DIR}/../ProcessorTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../ProcessorBlockTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../ProcessorStateTests.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/../VariableBlockFifoTests.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/../VariableBlockFifoTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../ProcessorLatencyTests.cpp)
 set(SONOVEIL_TEST_LIBS Sonoveil::EngineCore)

@@ -4,6 +4,7 @@ list(APPEND ENGINE_TEST_SOURCES
     RendererTestSupport.h
     RendererHarness.h
     PartitionedConvolverTests.cpp
+    RendererConvolutionTests.cpp
     RendererResamplerTests.cpp
     RendererStripTests.cpp
     RendererTests.cpp
