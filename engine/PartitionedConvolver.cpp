@@ -679,23 +679,30 @@ void PartitionedConvolver::tailStep (FilterSet& set, int levelIndex, int step, s
     auto& state = set.levels[(size_t) levelIndex];
     const auto& level = *levels[(size_t) levelIndex];
 
-    if (! state.used || step < level.fftStep || step > level.ifftStep)
+    if (! state.used || step > level.ifftStep)
         return;
 
-    if (step == level.fftStep)
+    if (step == 0)
         for (int bus = 0; bus < 2 * numOutputs; ++bus)
             if (set.busUsed[(size_t) bus])
                 clearFloats (state.accumulators[(size_t) bus], level.floats);
 
-    // The period's multiply-adds, spread evenly over the steps between the two transforms.
+    // The period's multiply-adds, spread evenly over the steps up to the inverse transform. Those
+    // of the first partition need this period's spectrum: any that fall before its transform
+    // wait for it.
     const auto numTasks = (std::int64_t) state.tasks.size();
-    const auto span = (std::int64_t) (level.ifftStep - level.fftStep + 1);
-    const auto first = (std::int64_t) (step - level.fftStep) * numTasks / span;
-    const auto last = (std::int64_t) (step - level.fftStep + 1) * numTasks / span;
+    const auto span = (std::int64_t) (level.ifftStep + 1);
+    const auto first = step == level.fftStep ? 0 : (std::int64_t) step * numTasks / span;
+    const auto last = (std::int64_t) (step + 1) * numTasks / span;
+    const auto ownFirst = (std::int64_t) step * numTasks / span;
 
     for (auto j = first; j < last; ++j)
     {
         const auto& task = state.tasks[(size_t) j];
+        const bool waited = j < ownFirst; // assigned to an earlier step
+
+        if (waited ? task.partition != 0 : (task.partition == 0 && step < level.fftStep))
+            continue;
 
         if ((task.bus & 1) != 0 && ! sendOn)
             continue;
