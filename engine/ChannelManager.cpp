@@ -97,6 +97,11 @@ void ChannelManager::loadRoomImage (const void* image, size_t bytes, int length)
     loader.push (*this, roomConvolver.index, image, bytes, length);
 }
 
+void ChannelManager::loadSpeakerImage (const void* image, size_t bytes, int length, bool stereo, float gain) noexcept
+{
+    loader.pushPadded (*this, speakerConvolver.index, image, bytes, length, stereo, gain);
+}
+
 bool ChannelManager::takeLoad (ConvolutionLoader::Load& load)
 {
     if (load.slot < 0 || load.slot > 2)

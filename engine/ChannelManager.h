@@ -95,6 +95,11 @@ public:
         `length` frames. */
     void loadRoomImage (const void* image, size_t bytes, int length) noexcept;
 
+    /** Queues a loudspeaker response read on the loader thread from a WAV image of the asset
+        library: exactly `length` frames (silence where the image has none), its first channel in
+        both ears unless `stereo`, scaled by `gain`. */
+    void loadSpeakerImage (const void* image, size_t bytes, int length, bool stereo, float gain) noexcept;
+
     double sampleRate = 44100.0;
     ResponseSlot hrtfConvolver { convolver, 0 };
     ResponseSlot speakerConvolver { convolver, 1 };

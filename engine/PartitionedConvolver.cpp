@@ -1,5 +1,6 @@
 #include "PartitionedConvolver.h"
 
+#include "StereoSource.h"
 #include "detail/ComplexMultiplyAdd.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -763,6 +764,7 @@ bool ConvolutionLoader::push (Client& client, int slot, juce::AudioBuffer<float>
     entry.load.imageBytes = 0;
     entry.load.length = 0;
     entry.load.sampleRate = sampleRate;
+    entry.load.padded = false;
     return true;
 }
 
@@ -779,6 +781,27 @@ bool ConvolutionLoader::push (Client& client, int slot, const void* image, size_
     entry.load.imageBytes = imageBytes;
     entry.load.length = length;
     entry.load.sampleRate = 0.0;
+    entry.load.padded = false;
+    return true;
+}
+
+bool ConvolutionLoader::pushPadded (Client& client, int slot, const void* image, size_t imageBytes, int length,
+                                    bool stereo, float gain) noexcept
+{
+    if (fifo.getFreeSpace() == 0)
+        return false;
+
+    const auto writer = fifo.write (1);
+    auto& entry = entries[(size_t) (writer.blockSize1 > 0 ? writer.startIndex1 : writer.startIndex2)];
+    entry.client = &client;
+    entry.load.slot = slot;
+    entry.load.image = image;
+    entry.load.imageBytes = imageBytes;
+    entry.load.length = length;
+    entry.load.sampleRate = 0.0;
+    entry.load.padded = true;
+    entry.load.stereo = stereo;
+    entry.load.gain = gain;
     return true;
 }
 
@@ -886,6 +909,19 @@ namespace
 
 juce::AudioBuffer<float> readResponse (ConvolutionLoader::Load& load, double sampleRate)
 {
+    if (load.padded)
+    {
+        juce::AudioBuffer<float> response (StereoSource (static_cast<const char*> (load.image), (int) load.imageBytes,
+                                                         load.length, load.stereo));
+
+        if (load.gain == 0.0f)
+            response.clear();
+        else if (load.gain != 1.0f)
+            response.applyGain (load.gain);
+
+        return response;
+    }
+
     if (load.image == nullptr)
     {
         auto buffer = std::move (load.buffer);
@@ -1050,9 +1086,9 @@ void StereoConvolver::loadResponse (juce::AudioBuffer<float>&& newResponse, doub
     loader.push (*this, 0, std::move (newResponse), rate);
 }
 
-void StereoConvolver::loadImage (const void* image, size_t bytes, int length) noexcept
+void StereoConvolver::loadImage (const void* image, size_t bytes, int length, bool stereo) noexcept
 {
-    loader.push (*this, 0, image, bytes, length);
+    loader.pushPadded (*this, 0, image, bytes, length, stereo, 1.0f);
 }
 
 bool StereoConvolver::takeLoad (ConvolutionLoader::Load& load)

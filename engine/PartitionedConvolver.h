@@ -22,7 +22,10 @@ class ConvolutionLoader
 {
 public:
     /** A load: either a buffer of frames (channels up to 2) at `sampleRate`, or a whole WAV
-        image in memory (not owned; it must outlive the load) read up to `length` frames. */
+        image in memory (not owned; it must outlive the load) read up to `length` frames. A
+        `padded` image is read as the asset library's responses are: exactly `length` frames
+        (silence past the image's end or for an unreadable image), its first channel in both
+        unless `stereo`, scaled by `gain`. */
     struct Load
     {
         int slot = 0;
@@ -31,6 +34,8 @@ public:
         size_t imageBytes = 0;
         int length = 0;
         double sampleRate = 0.0;
+        bool padded = false, stereo = false;
+        float gain = 1.0f;
     };
 
     /** Something that holds responses: it takes loads and rebuilds its filters from them, both
@@ -56,6 +61,8 @@ public:
     /** Queues a load for `client`. False, with nothing queued, when the queue is full. */
     bool push (Client& client, int slot, juce::AudioBuffer<float>&& buffer, double sampleRate) noexcept;
     bool push (Client& client, int slot, const void* image, size_t imageBytes, int length) noexcept;
+    bool pushPadded (Client& client, int slot, const void* image, size_t imageBytes, int length, bool stereo,
+                     float gain) noexcept;
 
     /** Applies every queued load and rebuilds on the calling thread (not the audio thread). */
     void runPending();
@@ -230,7 +237,10 @@ public:
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
 
     void loadResponse (juce::AudioBuffer<float>&& response, double sampleRate) noexcept;
-    void loadImage (const void* image, size_t bytes, int length) noexcept;
+
+    /** Queues a response read on the loader thread from a WAV image of the asset library (not
+        copied: it must outlive the load), as a padded load of `length` frames. */
+    void loadImage (const void* image, size_t bytes, int length, bool stereo) noexcept;
 
     /** Frames of the response in use (1 for the identity). */
     int getCurrentIRSize() const noexcept { return channels[0].getTag (0); }

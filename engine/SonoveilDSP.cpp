@@ -247,22 +247,12 @@ void SonoveilDSP::loadRoomSurroundImplementation (const Asset& overallEq, const 
         const auto& speaker = speakers[(size_t) k];
         const auto& roomResponse = rooms[(size_t) k];
 
-        StereoSource response (speaker.data, speaker.bytes,
-                               sampleRate > 96000.0 ? shortResponseAboveHighRates : speaker.length / 2, speaker.stereo);
-
-        if (speaker.gainDb != 0.0f)
-        {
-            const float gain = decibelsToGain (speaker.gainDb);
-
-            if (gain == 0.0f)
-                response.clear();
-            else
-                response.applyGain (gain);
-        }
-
+        // The images are read on the loader thread: a room change on the audio thread only queues.
         strip.delay.setDelayTimeSeconds (speaker.delaySeconds);
         strip.delay.prepare (strip.delay.getSpec());
-        strip.loadResponse (strip.speakerConvolver, std::move (response));
+        strip.loadSpeakerImage (speaker.data, (size_t) juce::jmax (0, speaker.bytes),
+                                sampleRate > 96000.0 ? shortResponseAboveHighRates : speaker.length / 2, speaker.stereo,
+                                speaker.gainDb != 0.0f ? decibelsToGain (speaker.gainDb) : 1.0f);
 
         if (roomResponse.data != nullptr)
         {
@@ -277,9 +267,9 @@ void SonoveilDSP::loadRoomSurroundImplementation (const Asset& overallEq, const 
         return;
     }
 
-    StereoSource response (overallEq.data, overallEq.bytes,
-                           sampleRate > 96000.0 ? shortResponseAboveHighRates : overallEq.length / 2, overallEq.stereo);
-    overallEqConvolver.loadResponse (std::move (response), sampleRate);
+    overallEqConvolver.loadImage (overallEq.data, (size_t) overallEq.bytes,
+                                  sampleRate > 96000.0 ? shortResponseAboveHighRates : overallEq.length / 2,
+                                  overallEq.stereo);
     overallEqMissing = false;
 }
 
