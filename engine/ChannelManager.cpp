@@ -53,15 +53,10 @@ void Delay::setDelayTimeSeconds (float seconds) noexcept
 }
 
 //==============================================================================
-ChannelManager::ChannelManager (juce::dsp::ConvolutionMessageQueue& queue)
-    : hrtfConvolver (juce::dsp::Convolution::Latency { 0 }, queue),
-      speakerConvolver (juce::dsp::Convolution::NonUniform { longResponseHeadSize }, queue),
-      roomConvolver (juce::dsp::Convolution::NonUniform { longResponseHeadSize }, queue)
-{
-}
-
 namespace
 {
+    constexpr float minus3dB = 0.70710677f;
+
     juce::AudioBuffer<float> makeUnitImpulse()
     {
         juce::AudioBuffer<float> impulse (2, 1);
@@ -69,62 +64,116 @@ namespace
         impulse.setSample (1, 0, 1.0f);
         return impulse;
     }
-}
 
-void loadUnitImpulse (juce::dsp::Convolution& convolver, double sampleRate)
-{
-    convolver.loadImpulseResponse (makeUnitImpulse(), sampleRate, juce::dsp::Convolution::Stereo::yes,
-                                   juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
-}
-
-bool& ChannelManager::loadedFlag (const juce::dsp::Convolution& convolver) noexcept
-{
-    if (&convolver == &hrtfConvolver)
-        return hrtfLoaded;
-
-    return &convolver == &speakerConvolver ? speakerLoaded : roomLoaded;
-}
-
-void ChannelManager::markLoaded (const juce::dsp::Convolution& convolver) noexcept
-{
-    loadedFlag (convolver) = true;
-}
-
-void ChannelManager::loadResponse (juce::dsp::Convolution& convolver, juce::AudioBuffer<float>&& response)
-{
-    if (&convolver == &speakerConvolver)
+    // Room for the longest combination of room, loudspeaker and HRIR responses the asset
+    // library has at any rate (54,000 frames at 96 kHz), and for responses loaded in tests.
+    int stripCapacity (double sampleRate) noexcept
     {
-        const int length = response.getNumSamples();
-        speakerIsMono = response.getNumChannels() < 2
-                        || std::equal (response.getReadPointer (0), response.getReadPointer (0) + length,
-                                       response.getReadPointer (1));
+        return juce::jmax (8192, (int) (0.75 * sampleRate));
+    }
+}
+
+ChannelManager::ChannelManager (ConvolutionLoader& sharedLoader, int staggerIndex)
+    : loader (sharedLoader), stagger (staggerIndex)
+{
+    for (auto& response : responses)
+        response = makeUnitImpulse();
+
+    loader.addClient (*this);
+}
+
+ChannelManager::~ChannelManager()
+{
+    loader.removeClient (*this);
+}
+
+void ChannelManager::loadResponse (ResponseSlot& slot, juce::AudioBuffer<float>&& response) noexcept
+{
+    loader.push (*this, slot.index, std::move (response), sampleRate);
+}
+
+void ChannelManager::loadRoomImage (const void* image, size_t bytes, int length) noexcept
+{
+    loader.push (*this, roomConvolver.index, image, bytes, length);
+}
+
+void ChannelManager::loadSpeakerImage (const void* image, size_t bytes, int length, bool stereo, float gain) noexcept
+{
+    loader.pushPadded (*this, speakerConvolver.index, image, bytes, length, stereo, gain);
+}
+
+bool ChannelManager::takeLoad (ConvolutionLoader::Load& load)
+{
+    if (load.slot < 0 || load.slot > 2)
+        return false;
+
+    auto response = readResponse (load, sampleRate);
+
+    if (response.getNumChannels() == 0 || response.getNumSamples() == 0)
+        return false; // unreadable: the previous response stays
+
+    if (response.getNumChannels() == 1)
+    {
+        response.setSize (2, response.getNumSamples(), true);
+        response.copyFrom (1, 0, response, 0, 0, response.getNumSamples());
     }
 
-    convolver.loadImpulseResponse (std::move (response), sampleRate, juce::dsp::Convolution::Stereo::yes,
-                                   juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
-    markLoaded (convolver);
+    responses[load.slot] = std::move (response);
+    return true;
+}
+
+void ChannelManager::rebuild()
+{
+    build (false);
+}
+
+void ChannelManager::collectGarbage()
+{
+    convolver.collectGarbage();
+}
+
+void ChannelManager::build (bool installNow)
+{
+    if (! convolver.isPrepared())
+        return;
+
+    const auto& hrtf = responses[0];
+    const auto& speaker = responses[1];
+    const auto& room = responses[2];
+    std::vector<PartitionedConvolver::Filter> filters (4);
+
+    for (int ear = 0; ear < 2; ++ear)
+    {
+        auto direct = convolveResponses (speaker.getReadPointer (ear), speaker.getNumSamples(),
+                                         hrtf.getReadPointer (ear), hrtf.getNumSamples(), minus3dB);
+        filters[(size_t) (2 + ear)].taps = convolveResponses (room.getReadPointer (ear), room.getNumSamples(),
+                                                              direct.data(), (int) direct.size(), 1.0);
+        filters[(size_t) (2 + ear)].output = ear;
+        filters[(size_t) (2 + ear)].send = true;
+        filters[(size_t) ear].taps = std::move (direct);
+        filters[(size_t) ear].output = ear;
+    }
+
+    auto set = convolver.makeFilterSet (filters, { hrtf.getNumSamples(), speaker.getNumSamples(), room.getNumSamples() });
+
+    if (installNow)
+        convolver.install (std::move (set));
+    else
+        convolver.publish (std::move (set));
 }
 
 void ChannelManager::initialize (const juce::dsp::ProcessSpec& spec, int resampledHrirLength)
 {
+    const std::lock_guard<std::recursive_mutex> guard (loader.getLock());
+    loader.runPending();
+
     sampleRate = spec.sampleRate;
+    const int maximumBlock = juce::jmax (1, (int) spec.maximumBlockSize);
+    convolver.prepare (sampleRate, maximumBlock, 2, stripCapacity (sampleRate), stagger);
+    build (true);
 
-    for (auto* convolver : { &hrtfConvolver, &speakerConvolver, &roomConvolver })
-    {
-        if (! loadedFlag (*convolver))
-            loadUnitImpulse (*convolver, sampleRate);
-
-        convolver->prepare (spec);
-        convolver->reset();
-    }
-
-    const int maximumBlock = (int) spec.maximumBlockSize;
-
-    for (auto* buffer : { &hrtfOutput, &speakerOutput, &roomOutput })
-    {
-        buffer->setSize (2, maximumBlock);
-        buffer->clear();
-    }
+    output.setSize (2, maximumBlock);
+    output.clear();
 
     delay.prepare (spec);
     resamplingScratch.setSize (2, juce::jmax (1, resampledHrirLength));
@@ -134,47 +183,19 @@ void ChannelManager::initialize (const juce::dsp::ProcessSpec& spec, int resampl
 juce::dsp::AudioBlock<float> ChannelManager::process (const float* input, int numSamples, bool ambienceBypassed,
                                                        float ambience, bool speakerDelaysBypassed) noexcept
 {
-    const auto n = (size_t) juce::jlimit (0, speakerOutput.getNumSamples(), numSamples);
-
-    juce::dsp::AudioBlock<float> hrtf = juce::dsp::AudioBlock<float> (hrtfOutput).getSubBlock (0, n);
-    juce::dsp::AudioBlock<float> speaker = juce::dsp::AudioBlock<float> (speakerOutput).getSubBlock (0, n);
+    const auto n = (size_t) juce::jlimit (0, output.getNumSamples(), numSamples);
+    auto result = juce::dsp::AudioBlock<float> (output).getSubBlock (0, n);
 
     if (n == 0)
-        return speaker;
+        return result;
 
-    if (speakerIsMono)
-    {
-        // Both ears get the same loudspeaker response, and every stage is linear and
-        // time-invariant per ear, so convolving the mono input with it before the HRIRs gives
-        // the same result with one long convolution instead of two.
-        auto mono = speaker.getSingleChannelBlock (0);
-        speakerOutput.copyFrom (0, 0, input, (int) n);
-        speakerConvolver.process (juce::dsp::ProcessContextReplacing<float> (mono));
-        hrtfOutput.copyFrom (0, 0, speakerOutput, 0, 0, (int) n);
-        hrtfOutput.copyFrom (1, 0, speakerOutput, 0, 0, (int) n);
-        hrtfConvolver.process (juce::dsp::ProcessContextReplacing<float> (hrtf));
-        speaker.replaceWithProductOf (hrtf, 0.70710677f);
-    }
-    else
-    {
-        hrtfOutput.copyFrom (0, 0, input, (int) n);
-        hrtfOutput.copyFrom (1, 0, input, (int) n);
-        hrtfConvolver.process (juce::dsp::ProcessContextReplacing<float> (hrtf));
-        hrtf.multiplyBy (0.70710677f);
-        speakerConvolver.process (juce::dsp::ProcessContextNonReplacing<float> (hrtf, speaker));
-    }
-
-    if (! ambienceBypassed)
-    {
-        juce::dsp::AudioBlock<float> room = juce::dsp::AudioBlock<float> (roomOutput).getSubBlock (0, n);
-        roomConvolver.process (juce::dsp::ProcessContextNonReplacing<float> (speaker, room));
-        speaker.addProductOf (room, ambience);
-    }
+    float* const outputs[] = { output.getWritePointer (0), output.getWritePointer (1) };
+    convolver.process (input, outputs, (int) n, ambience, ! ambienceBypassed);
 
     if (! delay.isOff() && delay.getDelayInSamples() != 0 && ! speakerDelaysBypassed)
-        delay.process (juce::dsp::ProcessContextReplacing<float> (speaker));
+        delay.process (juce::dsp::ProcessContextReplacing<float> (result));
 
-    return speaker;
+    return result;
 }
 
 void ChannelManager::resampleAndLoadSofa (const sonoveil::platform::HrirResampler& resampler,

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "engine/PartitionedConvolver.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 namespace sonoveil::platform { class HrirResampler; }
-
-/** Loads a stereo unit impulse declared at `sampleRate`: a convolver's identity at that rate. */
-void loadUnitImpulse (juce::dsp::Convolution& convolver, double sampleRate);
 
 /** A loudspeaker's delay: a ring of (delay + maximum block) samples per channel. The input is
     written before the output is read, so a delay of 0 samples copies.
@@ -40,23 +39,41 @@ private:
     its loudspeaker response and, scaled by the ambience, its room response, then its delay:
     D (S + a Room (S)) with S = Speaker (0.70710677 HRTF (x)).
 
-    Every convolver is zero-latency and shares the renderer's convolution queue, whose thread
-    prepares new responses while the audio thread keeps the old ones. The long responses use a
-    non-uniform partition (a short head at the host block size, a longer tail partition).
+    Every stage is linear and time-invariant per ear, so the strip convolves its input with two
+    filters per ear made when a response is loaded: 0.70710677 Speaker * HRTF, and Room convolved
+    with that for the ambience. All four read one set of input transforms, and the room filters
+    are skipped while the ambience is bypassed.
 
-    `initialize` allocates; `process` runs on the audio thread and allocates nothing. The
-    convolvers and the delay are public so the renderer can load the position's responses. */
-class ChannelManager
+    Loads are queued on the renderer's loader, whose thread makes the filters while the audio
+    thread keeps the old ones, then crossfades. `initialize` applies what is queued and allocates;
+    `process` runs on the audio thread and allocates nothing. */
+class ChannelManager : private ConvolutionLoader::Client
 {
 public:
-    /** Head partition of the loudspeaker, room and EQ convolvers: the tail beyond it is
-        convolved in blocks of this size, which keeps long responses cheap at small host blocks. */
+    /** Head partition of the non-uniform reference the strip's long responses are compared with. */
     static constexpr int longResponseHeadSize = 2048;
 
-    explicit ChannelManager (juce::dsp::ConvolutionMessageQueue& queue);
+    /** What a strip holds a response for; `getCurrentIRSize` gives the frames of the response in
+        use (1 for the unit impulse a strip starts with). */
+    class ResponseSlot
+    {
+    public:
+        int getCurrentIRSize() const noexcept { return convolver.getTag (index); }
 
-    /** Prepares the convolvers and the delay for the processing spec (2 channels) and sizes the
-        work buffers and the resampled-HRIR scratch (2 x resampledHrirLength). */
+    private:
+        friend class ChannelManager;
+        ResponseSlot (const PartitionedConvolver& c, int i) noexcept : convolver (c), index (i) {}
+
+        const PartitionedConvolver& convolver;
+        const int index;
+    };
+
+    /** `stagger` spreads the large transforms of the renderer's strips over different blocks. */
+    explicit ChannelManager (ConvolutionLoader& loader, int stagger = 0);
+    ~ChannelManager() override;
+
+    /** Applies the queued loads, prepares the convolver and the delay for the processing spec
+        (2 channels) and sizes the output and the resampled-HRIR scratch (2 x resampledHrirLength). */
     void initialize (const juce::dsp::ProcessSpec& spec, int resampledHrirLength);
 
     /** Renders `numSamples` of a mono input into the strip's two-channel result, which stays
@@ -65,34 +82,42 @@ public:
                                           float ambience, bool speakerDelaysBypassed) noexcept;
 
     /** Resamples each ear of an HRIR pair (its first samples, up to the resampler's input
-        length) into the scratch buffer, scales it by `attenuation` and loads a copy into the
-        HRTF convolver at the strip's rate. Allocates the copy. */
+        length) into the scratch buffer, scales it by `attenuation` and queues a copy for the
+        HRTF slot at the strip's rate. Allocates the copy. */
     void resampleAndLoadSofa (const sonoveil::platform::HrirResampler& resampler,
                               const juce::AudioBuffer<float>& hrirPair, float attenuation);
 
-    /** Loads a response into one of the strip's convolvers and remembers that it has one. */
-    void loadResponse (juce::dsp::Convolution& convolver, juce::AudioBuffer<float>&& response);
+    /** Queues a response (1 or 2 channels, at the strip's rate) for one of the strip's slots.
+        Allocation-free: the buffer is handed to the loader. */
+    void loadResponse (ResponseSlot& slot, juce::AudioBuffer<float>&& response) noexcept;
+
+    /** Queues a room response read from a WAV image (not copied: it must outlive the load), up to
+        `length` frames. */
+    void loadRoomImage (const void* image, size_t bytes, int length) noexcept;
+
+    /** Queues a loudspeaker response read on the loader thread from a WAV image of the asset
+        library: exactly `length` frames (silence where the image has none), its first channel in
+        both ears unless `stereo`, scaled by `gain`. */
+    void loadSpeakerImage (const void* image, size_t bytes, int length, bool stereo, float gain) noexcept;
 
     double sampleRate = 44100.0;
-    juce::dsp::Convolution hrtfConvolver;
-    juce::dsp::Convolution speakerConvolver;
-    juce::dsp::Convolution roomConvolver;
-    juce::AudioBuffer<float> hrtfOutput;
-    juce::AudioBuffer<float> speakerOutput;
-    juce::AudioBuffer<float> roomOutput;
+    ResponseSlot hrtfConvolver { convolver, 0 };
+    ResponseSlot speakerConvolver { convolver, 1 };
+    ResponseSlot roomConvolver { convolver, 2 };
     Delay delay;
     juce::AudioBuffer<float> resamplingScratch { 2, 200 };
 
-    /** Marks a convolver as holding a real response (the room convolver loads WAV images
-        directly). Until then `initialize` gives it a unit impulse at the strip's rate: JUCE's
-        built-in placeholder response is declared at 44.1 kHz and is no identity elsewhere. */
-    void markLoaded (const juce::dsp::Convolution& convolver) noexcept;
-
 private:
-    bool hrtfLoaded = false, speakerLoaded = false, roomLoaded = false;
-    bool speakerIsMono = true; // both channels of the loudspeaker response are the same
+    bool takeLoad (ConvolutionLoader::Load& load) override;
+    void rebuild() override;
+    void collectGarbage() override;
+    void build (bool installNow);
 
-    bool& loadedFlag (const juce::dsp::Convolution& convolver) noexcept;
+    ConvolutionLoader& loader;
+    const int stagger;
+    PartitionedConvolver convolver;
+    juce::AudioBuffer<float> output;
+    juce::AudioBuffer<float> responses[3]; // HRTF, loudspeaker and room, as loaded
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChannelManager)
 };

@@ -133,7 +133,6 @@ SonoveilAudioProcessor::SonoveilAudioProcessor (int numChannels)
       inputRmsLevels ((size_t) numChannels, 0.0f),
       lfeCutoffDictionary ((size_t) studioDictionarySize, 160.0f),
       lastChannelGains ((size_t) numChannels, 0.0f),
-      variableBlockFifo (numChannels),
       ambienceDictionary ((size_t) studioDictionarySize, 40.0f),
       hrtfIntensityDictionary ((size_t) studioDictionarySize, 6),
       studioList (studios.getCollection()),
@@ -550,7 +549,7 @@ void SonoveilAudioProcessor::updateLatencies()
                                                 + PKL_OutputLimiter_getLatency (renderer.outputLimiter),
                                             ! isOn (params.pklLimiterBypass, true), true);
 
-    setLatencySamples (latency + variableBlockFifo.getLatencySamples());
+    setLatencySamples (latency);
 }
 
 //==================================================================================================
@@ -565,7 +564,6 @@ void SonoveilAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockS
 
     preparedSampleRate = rate;
     preparedBlockSize = maximumBlockSize;
-    variableBlockFifo.prepare (maximumBlockSize <= maxBlockSize ? maximumBlockSize : 0);
     renderer.initialize (maximumBlockSize, rate);
     reset();
 }
@@ -616,14 +614,15 @@ void SonoveilAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     settings.balanceBypassed = isOn (params.lrBalanceBypass, false);
     settings.speakerDelaysBypassed = speakerDelayBypass.load (std::memory_order_relaxed);
 
-    // Every block goes through the FIFO so that its delay, which the reported latency includes,
-    // never changes whatever block sizes the host sends.
-    variableBlockFifo.process (buffer, numSamples, [this, &settings] (juce::AudioBuffer<float>& block, int n)
-    {
-        renderer.processBlock (block, n, settings.ambience, settings.ambienceBypassed, settings.headphoneEqBypassed,
-                               settings.balance, settings.balanceBypassed, settings.limiterBypassed,
-                               settings.limiterInputGainDb, settings.speakerDelaysBypassed);
-    });
+    // The renderer takes any block up to the prepared size with no delay, so the host's blocks go
+    // to it directly and the reported latency is the limiters' alone.
+    renderer.processBlock (buffer, numSamples, settings.ambience, settings.ambienceBypassed, settings.headphoneEqBypassed,
+                           settings.balance, settings.balanceBypassed, settings.limiterBypassed,
+                           settings.limiterInputGainDb, settings.speakerDelaysBypassed);
+
+    // Only the binaural pair is output; the unrendered inputs left above it are not.
+    for (int ch = 2; ch < numChannels; ++ch)
+        buffer.clear (ch, 0, numSamples);
 
     if (! isOn (params.masterGainBypass, false))
         applyMasterGain (buffer, numSamples);

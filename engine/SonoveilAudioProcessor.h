@@ -6,7 +6,6 @@
 #include "engine/SonoveilDSP.h"
 #include "engine/SonoveilLayouts.h"
 #include "engine/SonoveilParameters.h"
-#include "engine/VariableBlockSizeHelper.h"
 
 #include "service/ApiHelper.h"
 #include "ui/catalogue/CorvexStudios.h"
@@ -118,7 +117,7 @@ public:
     /** Applies the current layout's order (or the custom order) to the renderer. */
     void updateSolosAndMutesOrder (bool reapply);
 
-    /** Reports the limiters' latency (while the limiter is on) plus the block FIFO's delay. */
+    /** Reports the limiters' latency while the limiter is on: the renderer itself adds none. */
     void updateLatencies();
 
     /** The input stage of a block alone: gain ramps, solo and mute, input meters (audio thread). */
@@ -179,7 +178,6 @@ public:
     std::atomic<float> momentaryLoudness { 0.0f };
     float lastMasterGain = 0.0f;
     int preparedBlockSize = 0, preparedSampleRate = 0;
-    VariableBlockSizeHelper variableBlockFifo;
     std::vector<float> ambienceDictionary;
     std::vector<int> hrtfIntensityDictionary;
     std::vector<StudioInfo*> studioList;

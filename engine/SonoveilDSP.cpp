@@ -15,10 +15,6 @@ namespace
     constexpr int shortResponseAboveHighRates = 8192;  // loudspeaker and overall EQ above 96 kHz
     constexpr int headphoneEqLengthAboveHighRates = 4096;
 
-    using Stereo = juce::dsp::Convolution::Stereo;
-    using Trim = juce::dsp::Convolution::Trim;
-    using Normalise = juce::dsp::Convolution::Normalise;
-
     juce::dsp::AudioBlock<float> pairBlock (juce::AudioBuffer<float>& buffer, int numSamples)
     {
         return juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, 2).getSubBlock (0, (size_t) numSamples);
@@ -27,14 +23,12 @@ namespace
 
 //==================================================================================================
 SonoveilDSP::SonoveilDSP (int numChannels)
-    : SonoveilDSPBase (numChannels),
-      headphoneEqConvolver (juce::dsp::Convolution::NonUniform { ChannelManager::longResponseHeadSize }, convolutionQueue),
-      overallEqConvolver (juce::dsp::Convolution::NonUniform { ChannelManager::longResponseHeadSize }, convolutionQueue)
+    : SonoveilDSPBase (numChannels)
 {
     const int numStrips = juce::jmax (numChannels, 3) - 1;
 
     for (int k = 0; k < numStrips; ++k)
-        strips.push_back (std::make_unique<ChannelManager> (convolutionQueue));
+        strips.push_back (std::make_unique<ChannelManager> (convolutionQueue, k));
 
     lfeBuffer.clear();
 }
@@ -48,13 +42,6 @@ SonoveilDSP::~SonoveilDSP()
 //==================================================================================================
 void SonoveilDSP::initializeImplementation (const juce::dsp::ProcessSpec& spec)
 {
-    // A convolver that has never been given a response gets the identity at the new rate.
-    if (! overallEqLoaded)
-        loadUnitImpulse (overallEqConvolver, spec.sampleRate);
-
-    if (! headphoneEqLoaded)
-        loadUnitImpulse (headphoneEqConvolver, spec.sampleRate);
-
     for (auto* convolver : { &overallEqConvolver, &headphoneEqConvolver })
     {
         convolver->prepare (spec);
@@ -260,29 +247,17 @@ void SonoveilDSP::loadRoomSurroundImplementation (const Asset& overallEq, const 
         const auto& speaker = speakers[(size_t) k];
         const auto& roomResponse = rooms[(size_t) k];
 
-        StereoSource response (speaker.data, speaker.bytes,
-                               sampleRate > 96000.0 ? shortResponseAboveHighRates : speaker.length / 2, speaker.stereo);
-
-        if (speaker.gainDb != 0.0f)
-        {
-            const float gain = decibelsToGain (speaker.gainDb);
-
-            if (gain == 0.0f)
-                response.clear();
-            else
-                response.applyGain (gain);
-        }
-
+        // The images are read on the loader thread: a room change on the audio thread only queues.
         strip.delay.setDelayTimeSeconds (speaker.delaySeconds);
         strip.delay.prepare (strip.delay.getSpec());
-        strip.loadResponse (strip.speakerConvolver, std::move (response));
+        strip.loadSpeakerImage (speaker.data, (size_t) juce::jmax (0, speaker.bytes),
+                                sampleRate > 96000.0 ? shortResponseAboveHighRates : speaker.length / 2, speaker.stereo,
+                                speaker.gainDb != 0.0f ? decibelsToGain (speaker.gainDb) : 1.0f);
 
         if (roomResponse.data != nullptr)
         {
             const int length = strip.sampleRate <= 96000.0 ? roomResponse.length : roomResponse.length / 2;
-            strip.roomConvolver.loadImpulseResponse (roomResponse.data, (size_t) roomResponse.bytes, Stereo::yes,
-                                                     Trim::no, (size_t) juce::jmax (0, length), Normalise::no);
-            strip.markLoaded (strip.roomConvolver);
+            strip.loadRoomImage (roomResponse.data, (size_t) roomResponse.bytes, juce::jmax (0, length));
         }
     }
 
@@ -292,10 +267,9 @@ void SonoveilDSP::loadRoomSurroundImplementation (const Asset& overallEq, const 
         return;
     }
 
-    StereoSource response (overallEq.data, overallEq.bytes,
-                           sampleRate > 96000.0 ? shortResponseAboveHighRates : overallEq.length / 2, overallEq.stereo);
-    overallEqConvolver.loadImpulseResponse (std::move (response), sampleRate, Stereo::yes, Trim::no, Normalise::no);
-    overallEqLoaded = true;
+    overallEqConvolver.loadImage (overallEq.data, (size_t) overallEq.bytes,
+                                  sampleRate > 96000.0 ? shortResponseAboveHighRates : overallEq.length / 2,
+                                  overallEq.stereo);
     overallEqMissing = false;
 }
 
@@ -323,6 +297,5 @@ void SonoveilDSP::setHeadphoneEQImplementation (const Asset& response)
 {
     StereoSource source (response.data, response.bytes,
                          sampleRate > 96000.0 ? headphoneEqLengthAboveHighRates : response.length / 2, response.stereo);
-    headphoneEqConvolver.loadImpulseResponse (std::move (source), sampleRate, Stereo::yes, Trim::no, Normalise::no);
-    headphoneEqLoaded = true;
+    headphoneEqConvolver.loadResponse (std::move (source), sampleRate);
 }

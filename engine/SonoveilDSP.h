@@ -10,9 +10,9 @@
     12th-order Butterworth low-pass into both ears, then the overall room EQ and the headphone EQ
     on the summed pair, which is left in the block's first two channels.
 
-    Every convolver shares one convolution queue, whose thread prepares new responses while the
-    audio thread keeps convolving with the old ones; all are zero-latency, so the renderer adds
-    no latency. Threads as for `SonoveilDSPBase`; the block path allocates nothing (the LFE
+    Every convolver shares one loader, whose thread makes new filters while the audio thread
+    keeps convolving with the old ones; all are zero-latency for any block length, so the
+    renderer adds no latency. Threads as for `SonoveilDSPBase`; the block path allocates nothing (the LFE
     low-pass is redesigned in place, and only when its cut-off changes). */
 class SonoveilDSP : public SonoveilDSPBase
 {
@@ -43,7 +43,7 @@ public:
     int getNumStrips() const noexcept { return (int) strips.size(); }
     ChannelManager& getStrip (int index) noexcept { return *strips[(size_t) index]; }
 
-    juce::dsp::ConvolutionMessageQueue convolutionQueue;
+    ConvolutionLoader convolutionQueue;
 
 private:
     // Double precision: a 12th-order low-pass at 20-1000 Hz sits at a tiny fraction of the
@@ -53,8 +53,8 @@ private:
     std::vector<std::unique_ptr<ChannelManager>> strips;
 
 public:
-    juce::dsp::Convolution headphoneEqConvolver;
-    juce::dsp::Convolution overallEqConvolver;
+    StereoConvolver headphoneEqConvolver { convolutionQueue };
+    StereoConvolver overallEqConvolver { convolutionQueue };
     bool overallEqMissing = true;
 
 private:
@@ -66,7 +66,6 @@ private:
     const std::atomic<float>* lfeCutoffParameter = nullptr;
     const std::atomic<float>* lfeBypassParameter = nullptr;
 
-    bool headphoneEqLoaded = false, overallEqLoaded = false;
     float designedCutoff = -1.0f;
     double designedSampleRate = -1.0;
 

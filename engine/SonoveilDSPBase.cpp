@@ -101,6 +101,7 @@ SonoveilDSPBase::~SonoveilDSPBase()
 void SonoveilDSPBase::initialize (int blockSize, int newSampleRate)
 {
     sampleRate = (double) newSampleRate;
+    preparedBlockSize = juce::jmax (1, blockSize);
     attenuation = getAttenuationFactor (newSampleRate);
 
     hrirResampler = std::make_unique<sonoveil::platform::HrirResampler> (hrirRate, sampleRate, hrirTaps);
@@ -142,6 +143,19 @@ void SonoveilDSPBase::processBlock (juce::AudioBuffer<float>& buffer, int numSam
 
     const int n = juce::jlimit (0, buffer.getNumSamples(), numSamples);
     const int numChannels = buffer.getNumChannels();
+
+    if (preparedBlockSize > 0 && n > preparedBlockSize)
+    {
+        for (int start = 0; start < n; start += preparedBlockSize)
+        {
+            const int count = juce::jmin (preparedBlockSize, n - start);
+            juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), numChannels, start, count);
+            processBlock (piece, count, ambience, ambienceBypassed, headphoneEqBypassed, balanceDb, balanceBypassed,
+                          limiterBypassedNow, limiterInputGainDb, speakerDelaysBypassed);
+        }
+
+        return;
+    }
 
     processBlockImplementation (buffer, n, ambience, ambienceBypassed, headphoneEqBypassed, balanceDb,
                                 balanceBypassed, speakerDelaysBypassed);

@@ -77,7 +77,8 @@ public:
     /** Prepares every stage for a block size and rate. Allocates; loaded responses stay. */
     void initialize (int blockSize, int sampleRate);
 
-    /** Renders one block in place (audio thread). Balance in dB, limiter input gain in dB. */
+    /** Renders one block in place (audio thread), with no delay: any length up to the prepared
+        size, longer ones in pieces of that size. Balance in dB, limiter input gain in dB. */
     void processBlock (juce::AudioBuffer<float>& buffer, int numSamples, float ambience, bool ambienceBypassed,
                        bool headphoneEqBypassed, float balanceDb, bool balanceBypassed, bool limiterBypassed,
                        float limiterInputGainDb, bool speakerDelaysBypassed);
@@ -192,6 +193,7 @@ public:
     PKL_OutputLimiter* outputLimiter = nullptr;
 
 private:
+    int preparedBlockSize = 0;
     int limiterState = 1; // 0 fading in, 1 on, 2 fading out, 3 off
     bool limiterBypassed = false;
     juce::AudioBuffer<float> limiterBuffer { 2, 512 };

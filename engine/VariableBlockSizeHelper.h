@@ -9,8 +9,9 @@
     The FIFO is primed with P - 1 samples of silence, so every host block finds enough rendered
     output whatever sequence of sizes the host sends (with T samples received so far, T mod P is
     at most P - 1): the output is the rendered signal delayed by exactly `getLatencySamples()`,
-    and no block is ever dropped. That delay is constant, so the processor includes it in the
-    latency it reports.
+    and no block is ever dropped. That delay is constant, so whoever uses it must include it in
+    the latency it reports. The processor no longer does: the renderer takes any block length up
+    to its prepared size with no delay. It is kept for a stage that needs fixed blocks.
 
     `prepare` allocates (message thread); `process` and `reset` never do (audio thread, or with
     processing stopped). */

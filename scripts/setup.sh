@@ -14,6 +14,7 @@ packages=(
     libxext-dev libxcomposite-dev libgl-dev
     xvfb xauth x11-utils fonts-liberation
     libebur128-dev openssl python3 python3-numpy python3-netcdf4 ardour
+    libzita-convolver-dev  # the renderer benchmark's reference only
 )
 
 missing=()

@@ -17,13 +17,11 @@ namespace
 }
 
 //==================================================================================================
-OfflineRenderer::ConvolutionQueueWatcher::ConvolutionQueueWatcher (juce::dsp::ConvolutionMessageQueue& queue,
-                                                                   double rate)
-    : marker (juce::dsp::Convolution::Latency { 0 }, queue)
+OfflineRenderer::ConvolutionQueueWatcher::ConvolutionQueueWatcher (ConvolutionLoader& queue, double rate)
+    : marker (queue)
 {
     marker.prepare ({ rate, 1, 1 });
-    marker.loadImpulseResponse (makeMarkerResponse(), rate, juce::dsp::Convolution::Stereo::no,
-                                juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
+    marker.loadResponse (makeMarkerResponse(), rate);
 }
 
 bool OfflineRenderer::ConvolutionQueueWatcher::isDrained()

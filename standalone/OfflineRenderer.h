@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/PartitionedConvolver.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -37,19 +39,19 @@ public:
                                    float limiterInputGainDb) = 0;
     };
 
-    /** Waits on a renderer's shared convolution queue: the queue runs its loads in order on one
+    /** Waits on a renderer's shared convolution loader: the loader runs its loads in order on one
         thread, so once a marker response loaded after them is in use, they are all prepared,
         and each convolver takes its new response at its next block. */
     class ConvolutionQueueWatcher
     {
     public:
-        ConvolutionQueueWatcher (juce::dsp::ConvolutionMessageQueue& queue, double sampleRate);
+        ConvolutionQueueWatcher (ConvolutionLoader& queue, double sampleRate);
 
         /** True once every load queued before this watcher was made has been prepared. */
         bool isDrained();
 
     private:
-        juce::dsp::Convolution marker;
+        StereoConvolver marker;
         juce::AudioBuffer<float> scratch { 1, 1 };
     };
 

@@ -6,11 +6,14 @@
 // core_fraction_best the same for the fastest second (less disturbed by other load);
 // worst_block_ms is the slowest single block and worst_block_fraction that time over the
 // block's own duration (above 1 the block missed its deadline); block_p999_fraction is the same
-// for the 99.9th percentile, which other processes on the machine disturb less.
+// for the 99.9th percentile, which other processes on the machine disturb less, and
+// block_p999_cpu_fraction the 99.9th percentile of the block's CPU time on its thread, which
+// they do not disturb at all.
 //
 // Arguments: layout ("surroundLayout": 0 stereo, 3 5.1, 13 7.1.4, 14 7.1.6), sample rate, block.
 
 #include "engine/ChannelManager.h"
+#include "engine/PartitionedConvolver.h"
 #include <RendererHarness.h>
 #include "service/identity/SabrelAPI.h"
 #include "engine/SonoveilDSP.h"
@@ -20,6 +23,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -50,6 +55,15 @@ namespace
         return pair;
     }
 
+    // The calling thread's CPU time: unlike the wall clock it leaves out the time other
+    // processes on a busy machine take from it.
+    double threadCpuSeconds()
+    {
+        timespec t {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+        return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
+    }
+
     /** A scratch program folder holding the generated asset library, for as long as it lives. */
     class ProgramFolder
     {
@@ -73,55 +87,53 @@ namespace
         juce::File root;
     };
 
-    void renderOneSecond (benchmark::State& state)
+    /** The renderer with the generated room, a headphone EQ and 200-tap HRIRs loaded and in use
+        by every convolver `layout` needs, past the swaps' crossfades. Null (with the reason in
+        `error`) when that fails. */
+    std::unique_ptr<SonoveilDSP> makeLoadedRenderer (int layout, int rate, int block, const char*& error)
     {
-        const int layout = (int) state.range (0);
-        const int rate = (int) state.range (1);
-        const int block = (int) state.range (2);
         const int channels = channelsOf (layout);
+        auto renderer = std::make_unique<SonoveilDSP> (16);
 
-        ProgramFolder folder;
-        SonoveilDSP renderer (16);
-
-        if (! renderer.assetsLoader.isAssetsLibraryComplete())
+        if (! renderer->assetsLoader.isAssetsLibraryComplete())
         {
-            state.SkipWithError ("asset library not found");
-            return;
+            error = "asset library not found";
+            return {};
         }
 
-        renderer.initialize (block, rate);
-        sonoveil::test::configureLimitersAsOnReset (renderer);
-        renderer.loadReverbSurround (0, true);
-        renderer.setSurroundLayout (layout, false);
+        renderer->initialize (block, rate);
+        sonoveil::test::configureLimitersAsOnReset (*renderer);
+        renderer->loadReverbSurround (0, true);
+        renderer->setSurroundLayout (layout, false);
 
         int bytes = 0;
-        const auto* eq = static_cast<const char*> (renderer.assetsLoader.getMinimumHeadphoneResource (28, rate, &bytes));
-        renderer.setHeadphoneEQImplementation ({ eq, bytes, getIrLength (rate, true), true, 0.0f, 0.0f });
+        const auto* eq = static_cast<const char*> (renderer->assetsLoader.getMinimumHeadphoneResource (28, rate, &bytes));
+        renderer->setHeadphoneEQImplementation ({ eq, bytes, getIrLength (rate, true), true, 0.0f, 0.0f });
 
-        for (int k = 0; k < renderer.getNumStrips(); ++k)
-            renderer.getStrip (k).resampleAndLoadSofa (*renderer.hrirResampler, makeHrirPair (k), renderer.attenuation);
+        for (int k = 0; k < renderer->getNumStrips(); ++k)
+            renderer->getStrip (k).resampleAndLoadSofa (*renderer->hrirResampler, makeHrirPair (k), renderer->attenuation);
 
         juce::AudioBuffer<float> buffer (16, block);
         const auto process = [&] (int n)
         {
-            renderer.processBlock (buffer, n, 0.6f, false, false, 0.0f, false, false, 0.0f, false);
+            renderer->processBlock (buffer, n, 0.6f, false, false, 0.0f, false, false, 0.0f, false);
         };
 
         // Silent blocks until every convolver the layout uses holds its new response (a
         // convolver takes it in the first block that uses it), then past the swaps' crossfades.
         const auto swapped = [&]
         {
-            if (renderer.overallEqConvolver.getCurrentIRSize() <= 1 || renderer.headphoneEqConvolver.getCurrentIRSize() <= 1)
+            if (renderer->overallEqConvolver.getCurrentIRSize() <= 1 || renderer->headphoneEqConvolver.getCurrentIRSize() <= 1)
                 return false;
 
             for (int j = 0; j < channels; ++j)
             {
-                const int slot = renderer.channelOrder[(size_t) j];
+                const int slot = renderer->channelOrder[(size_t) j];
 
                 if (slot == 3)
                     continue;
 
-                auto& strip = renderer.getStrip (slot < 3 ? slot : slot - 1);
+                auto& strip = renderer->getStrip (slot < 3 ? slot : slot - 1);
 
                 if (strip.speakerConvolver.getCurrentIRSize() <= 1 || strip.roomConvolver.getCurrentIRSize() <= 1
                     || strip.hrtfConvolver.getCurrentIRSize() <= 1)
@@ -135,8 +147,8 @@ namespace
         {
             if (attempt == 100000)
             {
-                state.SkipWithError ("responses were not swapped in");
-                return;
+                error = "responses were not swapped in";
+                return {};
             }
 
             buffer.clear();
@@ -150,6 +162,33 @@ namespace
             process (block);
         }
 
+        return renderer;
+    }
+
+    void renderOneSecond (benchmark::State& state)
+    {
+        const int layout = (int) state.range (0);
+        const int rate = (int) state.range (1);
+        const int block = (int) state.range (2);
+        const int channels = channelsOf (layout);
+
+        ProgramFolder folder;
+        const char* error = nullptr;
+        auto loaded = makeLoadedRenderer (layout, rate, block, error);
+
+        if (loaded == nullptr)
+        {
+            state.SkipWithError (error);
+            return;
+        }
+
+        auto& renderer = *loaded;
+        juce::AudioBuffer<float> buffer (16, block);
+        const auto process = [&] (int n)
+        {
+            renderer.processBlock (buffer, n, 0.6f, false, false, 0.0f, false, false, 0.0f, false);
+        };
+
         juce::Random random (1);
         juce::AudioBuffer<float> noise (16, rate);
         noise.clear();
@@ -160,8 +199,9 @@ namespace
 
         double worst = 0.0, total = 0.0, bestSecond = 1.0e9;
         juce::int64 seconds = 0;
-        std::vector<double> blockTimes;
+        std::vector<double> blockTimes, blockCpuTimes;
         blockTimes.reserve (1 << 20);
+        blockCpuTimes.reserve (1 << 20);
 
         for (auto _ : state)
         {
@@ -172,13 +212,17 @@ namespace
                 for (int channel = 0; channel < 16; ++channel)
                     buffer.copyFrom (channel, 0, noise, channel, start, block);
 
+                const double cpuBegin = threadCpuSeconds();
                 const auto begin = std::chrono::steady_clock::now();
                 process (block);
                 const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - begin;
                 worst = std::max (worst, elapsed.count());
 
                 if (blockTimes.size() < blockTimes.capacity())
+                {
                     blockTimes.push_back (elapsed.count());
+                    blockCpuTimes.push_back (threadCpuSeconds() - cpuBegin);
+                }
 
                 thisSecond += elapsed.count();
             }
@@ -202,6 +246,10 @@ namespace
             const auto rank = blockTimes.begin() + (std::ptrdiff_t) ((double) (blockTimes.size() - 1) * 0.999);
             std::nth_element (blockTimes.begin(), rank, blockTimes.end());
             state.counters["block_p999_fraction"] = *rank / blockSeconds;
+
+            const auto cpuRank = blockCpuTimes.begin() + (rank - blockTimes.begin());
+            std::nth_element (blockCpuTimes.begin(), cpuRank, blockCpuTimes.end());
+            state.counters["block_p999_cpu_fraction"] = *cpuRank / blockSeconds;
         }
     }
 }
@@ -215,53 +263,57 @@ BENCHMARK (renderOneSecond)
 
 namespace
 {
-    // One convolver (mono or stereo input) with a response of the renderer's lengths at 48 kHz
-    // (HRIR 218, loudspeaker and EQ 8917, room 17834 frames), uniform (head 0) or with a
-    // non-uniform partition: what each stage and the choice of the head size cost.
+    // The renderer's convolver alone: one input through one or two filters (the ears of one
+    // stage) of the renderer's lengths at 48 kHz (HRIR 218, loudspeaker and EQ 8917, room 17834
+    // frames, a strip's combined room filter 26967): what each stage costs.
     void convolveOneSecond (benchmark::State& state)
     {
         const int block = (int) state.range (0);
-        const int head = (int) state.range (1);
-        const int length = (int) state.range (2);
-        const int channels = (int) state.range (3);
+        const int length = (int) state.range (1);
+        const int filters = (int) state.range (2);
         constexpr int rate = 48000;
 
-        juce::dsp::ConvolutionMessageQueue queue;
-        juce::dsp::Convolution convolver = head > 0
-            ? juce::dsp::Convolution (juce::dsp::Convolution::NonUniform { head }, queue)
-            : juce::dsp::Convolution (juce::dsp::Convolution::Latency { 0 }, queue);
+        PartitionedConvolver convolver;
+        convolver.prepare (rate, block, filters, length);
 
         juce::Random random (1);
-        juce::AudioBuffer<float> response (2, length);
+        std::vector<PartitionedConvolver::Filter> set ((size_t) filters);
 
-        for (int channel = 0; channel < 2; ++channel)
+        for (int f = 0; f < filters; ++f)
+        {
+            set[(size_t) f].output = f;
+
             for (int i = 0; i < length; ++i)
-                response.setSample (channel, i, (random.nextFloat() - 0.5f) * std::exp (-(float) i / 4000.0f));
+                set[(size_t) f].taps.push_back ((random.nextFloat() - 0.5f) * std::exp (-(float) i / 4000.0f));
+        }
 
-        convolver.loadImpulseResponse (std::move (response), rate, juce::dsp::Convolution::Stereo::yes,
-                                       juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
-        convolver.prepare ({ (double) rate, (juce::uint32) block, 2 });
-
-        juce::AudioBuffer<float> buffer (channels, block);
+        convolver.install (convolver.makeFilterSet (set));
+        juce::AudioBuffer<float> input (1, block), output (2, block);
 
         for (auto _ : state)
         {
             for (int start = 0; start + block <= rate; start += block)
             {
-                for (int channel = 0; channel < channels; ++channel)
-                    for (int i = 0; i < block; ++i)
-                        buffer.setSample (channel, i, random.nextFloat() - 0.5f);
+                for (int i = 0; i < block; ++i)
+                    input.setSample (0, i, random.nextFloat() - 0.5f);
 
-                juce::dsp::AudioBlock<float> audio (buffer);
-                convolver.process (juce::dsp::ProcessContextReplacing<float> (audio));
+                convolver.process (input.getReadPointer (0), output.getArrayOfWritePointers(), block, 0.0f, false);
             }
 
-            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+            benchmark::DoNotOptimize (output.getReadPointer (0));
         }
     }
 }
 
 BENCHMARK (convolveOneSecond)
-    ->ArgNames ({ "block", "head", "length", "channels" })
-    ->ArgsProduct ({ { 128, 512 }, { 0, 2048, 4096, 8192 }, { 218, 8917, 17834 }, { 1, 2 } })
+    ->ArgNames ({ "block", "length", "filters" })
+    ->ArgsProduct ({ { 128, 512 }, { 218, 8917, 17834, 26967 }, { 1, 2 } })
     ->Unit (benchmark::kMillisecond);
+
+/** The loaded 7.1.6 renderer for the comparison with zita-convolver; its program folder lasts
+    for the whole run. */
+std::unique_ptr<SonoveilDSP> makeLoadedRendererForComparison (int layout, int rate, int block, const char*& error)
+{
+    static ProgramFolder folder;
+    return makeLoadedRenderer (layout, rate, block, error);
+}

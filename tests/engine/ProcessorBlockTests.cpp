@@ -231,9 +231,9 @@ TEST (ProcessorBlock, ProcessedBlocksAreFiniteAndClearTheSurplusOutputs)
     }
 
     EXPECT_EQ (p.getLatencySamples(), PKL_Limiter_getLatency (p.renderer.limiter)
-                                          + PKL_OutputLimiter_getLatency (p.renderer.outputLimiter) + 511);
+                                          + PKL_OutputLimiter_getLatency (p.renderer.outputLimiter));
     f.setPlain ("pklLimiterBypass", 1.0f);
-    EXPECT_EQ (p.getLatencySamples(), 511);
+    EXPECT_EQ (p.getLatencySamples(), 0);
 }
 
 //==================================================================================================

@@ -32,7 +32,7 @@ namespace
 
 TEST (ChannelManager, StripWithoutResponsesPassesTheInputAtMinus3dBAndDelaysAcrossBlocks)
 {
-    juce::dsp::ConvolutionMessageQueue queue;
+    ConvolutionLoader queue;
     ChannelManager strip (queue);
     strip.delay.setDelayTimeSeconds (0.003f);
     strip.initialize ({ 48000.0, 64, 2 }, 218);
@@ -101,7 +101,7 @@ TEST (ChannelManager, DelayRoundsTowardZeroAndFollowsTheRate)
 
 TEST (ChannelManager, AmbienceAddsTheRoomPathScaledAndZeroAmbienceAddsNothing)
 {
-    juce::dsp::ConvolutionMessageQueue queue;
+    ConvolutionLoader queue;
     ChannelManager strip (queue);
 
     // Room: a unit impulse 300 samples late in the left ear, 500 in the right.
@@ -134,7 +134,7 @@ TEST (ChannelManager, EachEarGoesThroughItsHrirAndItsChannelOfTheLoudspeakerResp
 
     for (const auto c : { Case { 5, 5, 0.5f, 0.5f }, Case { 5, 9, 0.5f, 0.8f } })
     {
-        juce::dsp::ConvolutionMessageQueue queue;
+        ConvolutionLoader queue;
         ChannelManager strip (queue);
         strip.initialize ({ 48000.0, 128, 2 }, 218);
 
@@ -161,7 +161,7 @@ TEST (ChannelManager, EachEarGoesThroughItsHrirAndItsChannelOfTheLoudspeakerResp
 
 TEST (ChannelManager, ResampledHrirsAreScaledByTheAttenuation)
 {
-    juce::dsp::ConvolutionMessageQueue queue;
+    ConvolutionLoader queue;
     ChannelManager strip (queue);
     sonoveil::platform::HrirResampler resampler (44100.0, 48000.0, 200);
     strip.initialize ({ 48000.0, 256, 2 }, resampler.getMaxOutputLength());

@@ -299,17 +299,16 @@ TEST_F (OfflineRendererTest, GivesUpWhenResponsesNeverLoad)
 
 TEST_F (OfflineRendererTest, QueueWatcherSeesEveryEarlierLoadPrepared)
 {
-    juce::dsp::ConvolutionMessageQueue queue;
+    ConvolutionLoader queue;
     const juce::dsp::ProcessSpec spec { 48000.0, 512, 2 };
-    juce::dsp::Convolution convolver (juce::dsp::Convolution::NonUniform { 256 }, queue);
+    StereoConvolver convolver (queue);
     convolver.prepare (spec);
 
     juce::AudioBuffer<float> response (2, 20000);
     response.clear();
     response.setSample (0, 0, 1.0f);
     response.setSample (1, 100, 1.0f);
-    convolver.loadImpulseResponse (std::move (response), 48000.0, juce::dsp::Convolution::Stereo::yes,
-                                   juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
+    convolver.loadResponse (std::move (response), 48000.0);
 
     OfflineRenderer::ConvolutionQueueWatcher watcher (queue, 48000.0);
     const auto deadline = juce::Time::getMillisecondCounter() + 10000;

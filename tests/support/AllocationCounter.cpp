@@ -1,66 +1,136 @@
 #include "AllocationCounter.h"
 
 #include <atomic>
-#include <cstdlib>
-#include <new>
+#include <cerrno>
+#include <cstddef>
+#include <pthread.h>
+
+extern "C" void* __libc_malloc (size_t);
+extern "C" void* __libc_calloc (size_t, size_t);
+extern "C" void* __libc_realloc (void*, size_t);
+extern "C" void* __libc_memalign (size_t, size_t);
+extern "C" void __libc_free (void*);
+
+// The C library's own entry points under their older names, so that the replacements below can
+// reach them without a dynamic lookup (which could itself allocate or lock).
+extern "C" int realMutexLock (pthread_mutex_t*);
+extern "C" int realMutexTryLock (pthread_mutex_t*);
+__asm__ (".symver realMutexLock,__pthread_mutex_lock@GLIBC_2.2.5");
+__asm__ (".symver realMutexTryLock,__pthread_mutex_trylock@GLIBC_2.2.5");
 
 namespace
 {
-std::atomic<int> activeCounters { 0 };
-std::atomic<long> allocationCount { 0 };
+    std::atomic<int> activeCounters { 0 };
+    std::atomic<long> allocationCount { 0 }, totalLocks { 0 };
 
-void* allocate (std::size_t size)
-{
-    if (activeCounters.load (std::memory_order_relaxed) > 0)
-        allocationCount.fetch_add (1, std::memory_order_relaxed);
+    // Plain thread-locals of the executable live in static TLS: reading them never allocates.
+    thread_local int activeOnThisThread = 0;
+    thread_local long allocationsOnThisThread = 0, locksOnThisThread = 0;
 
-    if (void* memory = std::malloc (size == 0 ? 1 : size))
-        return memory;
+    void noteAllocation() noexcept
+    {
+        if (activeCounters.load (std::memory_order_relaxed) > 0)
+            allocationCount.fetch_add (1, std::memory_order_relaxed);
 
-    throw std::bad_alloc();
+        if (activeOnThisThread > 0)
+            ++allocationsOnThisThread;
+    }
+
+    void noteLock() noexcept
+    {
+        if (activeCounters.load (std::memory_order_relaxed) > 0)
+            totalLocks.fetch_add (1, std::memory_order_relaxed);
+
+        if (activeOnThisThread > 0)
+            ++locksOnThisThread;
+    }
 }
 
-void* allocateAligned (std::size_t size, std::align_val_t alignment)
+extern "C" void* malloc (size_t size)
 {
-    if (activeCounters.load (std::memory_order_relaxed) > 0)
-        allocationCount.fetch_add (1, std::memory_order_relaxed);
-
-    const auto align = static_cast<std::size_t> (alignment);
-    if (void* memory = std::aligned_alloc (align, (size + align - 1) / align * align))
-        return memory;
-
-    throw std::bad_alloc();
+    noteAllocation();
+    return __libc_malloc (size);
 }
-} // namespace
 
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void* operator new (std::size_t size, std::align_val_t alignment) { return allocateAligned (size, alignment); }
-void* operator new[] (std::size_t size, std::align_val_t alignment) { return allocateAligned (size, alignment); }
-void operator delete (void* memory) noexcept { std::free (memory); }
-void operator delete[] (void* memory) noexcept { std::free (memory); }
-void operator delete (void* memory, std::size_t) noexcept { std::free (memory); }
-void operator delete[] (void* memory, std::size_t) noexcept { std::free (memory); }
-void operator delete (void* memory, std::align_val_t) noexcept { std::free (memory); }
-void operator delete[] (void* memory, std::align_val_t) noexcept { std::free (memory); }
-void operator delete (void* memory, std::size_t, std::align_val_t) noexcept { std::free (memory); }
-void operator delete[] (void* memory, std::size_t, std::align_val_t) noexcept { std::free (memory); }
+extern "C" void* calloc (size_t count, size_t size)
+{
+    noteAllocation();
+    return __libc_calloc (count, size);
+}
+
+extern "C" void* realloc (void* pointer, size_t size)
+{
+    noteAllocation();
+    return __libc_realloc (pointer, size);
+}
+
+extern "C" void* memalign (size_t alignment, size_t size)
+{
+    noteAllocation();
+    return __libc_memalign (alignment, size);
+}
+
+extern "C" void* aligned_alloc (size_t alignment, size_t size)
+{
+    noteAllocation();
+    return __libc_memalign (alignment, size);
+}
+
+extern "C" int posix_memalign (void** result, size_t alignment, size_t size)
+{
+    noteAllocation();
+    *result = __libc_memalign (alignment, size);
+    return *result != nullptr ? 0 : ENOMEM;
+}
+
+extern "C" void free (void* pointer)
+{
+    if (pointer != nullptr)
+        noteAllocation();
+
+    __libc_free (pointer);
+}
+
+extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
+{
+    noteLock();
+    return realMutexLock (mutex);
+}
+
+extern "C" int pthread_mutex_trylock (pthread_mutex_t* mutex)
+{
+    noteLock();
+    return realMutexTryLock (mutex);
+}
 
 namespace sonoveil::test
 {
-ScopedAllocationCount::ScopedAllocationCount()
-    : before (allocationCount.load())
+ScopedAllocationCount::ScopedAllocationCount (Threads whichThreads)
+    : threads (whichThreads),
+      allocationsBefore (whichThreads == Threads::all ? allocationCount.load() : allocationsOnThisThread),
+      locksBefore (whichThreads == Threads::all ? totalLocks.load() : locksOnThisThread)
 {
-    activeCounters.fetch_add (1);
+    if (threads == Threads::all)
+        activeCounters.fetch_add (1);
+    else
+        ++activeOnThisThread;
 }
 
 ScopedAllocationCount::~ScopedAllocationCount()
 {
-    activeCounters.fetch_sub (1);
+    if (threads == Threads::all)
+        activeCounters.fetch_sub (1);
+    else
+        --activeOnThisThread;
 }
 
 long ScopedAllocationCount::count() const
 {
-    return allocationCount.load() - before;
+    return (threads == Threads::all ? allocationCount.load() : allocationsOnThisThread) - allocationsBefore;
+}
+
+long ScopedAllocationCount::lockCount() const
+{
+    return (threads == Threads::all ? totalLocks.load() : locksOnThisThread) - locksBefore;
 }
 }

@@ -1,0 +1,243 @@
+// The renderer side by side with a zita-convolver matrix holding filters of the same lengths,
+// chained the way the renderer's stages are chained, for 7.1.6 (13 loudspeakers): 13 mono
+// loudspeaker filters, 26 HRIRs, 26 room filters, and two 2x2 bus EQ stages (69 filters).
+//
+// Both run in the same benchmark run on the same noise, and both are measured in CPU time of the
+// whole process (zita computes its longer partitions on threads of its own; the renderer's
+// loader thread is included too), per second of audio:
+//   renderer_core_fraction   the whole renderer (convolutions, LFE, meter, limiters)
+//   renderer_nolimiter_fraction  the same with the limiters bypassed
+//   zita_core_fraction       the zita chain
+//   ratio, ratio_nolimiter   the renderer's over zita's
+// zita runs with its smallest partition at the block size and its largest at 8192, processing
+// synchronously (it waits for its own threads), so its CPU time is all counted.
+
+#include "engine/ChannelManager.h"
+#include <RendererHarness.h>
+#include "engine/SonoveilDSP.h"
+
+#include <benchmark/benchmark.h>
+#include <zita-convolver.h>
+
+#include <ctime>
+#include <memory>
+#include <sched.h>
+#include <vector>
+
+std::unique_ptr<SonoveilDSP> makeLoadedRendererForComparison (int layout, int rate, int block, const char*& error);
+
+namespace
+{
+    constexpr int numSpeakers = 13;
+
+    double processCpuSeconds()
+    {
+        timespec t {};
+        clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &t);
+        return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
+    }
+
+    std::vector<float> decayingNoise (int length, juce::Random& random)
+    {
+        std::vector<float> taps ((size_t) length);
+
+        for (int i = 0; i < length; ++i)
+            taps[(size_t) i] = 0.1f * (random.nextFloat() - 0.5f) * std::exp (-4.0f * (float) i / (float) length);
+
+        return taps;
+    }
+
+    /** The renderer's stages as zita matrices: loudspeaker (13 x 13 diagonal), HRIR (13 in, two
+        ears each), room (26 x 26 diagonal), then the summed pair through two 2 x 2 EQ stages. */
+    class ZitaChain
+    {
+    public:
+        bool configure (int rate, int block, int hrirLength)
+        {
+            const int speakerLength = getIrLength (rate, true) / 2, roomLength = getIrLength (rate, true);
+            juce::Random random (7);
+            const auto minPart = (uint32_t) juce::jmax ((int) Convproc::MINPART, block);
+
+            if (speaker.configure (numSpeakers, numSpeakers, (uint32_t) speakerLength, (uint32_t) block, minPart,
+                                   Convproc::MAXPART, 1.0f / numSpeakers) != 0
+                || hrir.configure (numSpeakers, 2 * numSpeakers, (uint32_t) hrirLength, (uint32_t) block, minPart,
+                                   Convproc::MAXPART, 1.0f / numSpeakers) != 0
+                || room.configure (2 * numSpeakers, 2 * numSpeakers, (uint32_t) roomLength, (uint32_t) block, minPart,
+                                   Convproc::MAXPART, 1.0f / (2 * numSpeakers)) != 0)
+                return false;
+
+            for (auto* eq : { &overallEq, &headphoneEq })
+                if (eq->configure (2, 2, (uint32_t) speakerLength, (uint32_t) block, minPart, Convproc::MAXPART, 0.5f) != 0)
+                    return false;
+
+            for (int j = 0; j < numSpeakers; ++j)
+            {
+                auto taps = decayingNoise (speakerLength, random);
+                speaker.impdata_create ((uint32_t) j, (uint32_t) j, 1, taps.data(), 0, speakerLength);
+
+                for (int ear = 0; ear < 2; ++ear)
+                {
+                    taps = decayingNoise (hrirLength, random);
+                    hrir.impdata_create ((uint32_t) j, (uint32_t) (2 * j + ear), 1, taps.data(), 0, hrirLength);
+                    taps = decayingNoise (roomLength, random);
+                    room.impdata_create ((uint32_t) (2 * j + ear), (uint32_t) (2 * j + ear), 1, taps.data(), 0, roomLength);
+                }
+            }
+
+            for (auto* eq : { &overallEq, &headphoneEq })
+            {
+                for (int ear = 0; ear < 2; ++ear)
+                {
+                    auto taps = decayingNoise (speakerLength, random);
+                    eq->impdata_create ((uint32_t) ear, (uint32_t) ear, 1, taps.data(), 0, speakerLength);
+                }
+            }
+
+            for (auto* stage : { &speaker, &hrir, &room, &overallEq, &headphoneEq })
+                if (stage->start_process (0, SCHED_OTHER) != 0)
+                    return false;
+
+            started = true;
+            blockSize = block;
+            return true;
+        }
+
+        ~ZitaChain()
+        {
+            if (started)
+                for (auto* stage : { &speaker, &hrir, &room, &overallEq, &headphoneEq })
+                    stage->stop_process();
+
+            for (auto* stage : { &speaker, &hrir, &room, &overallEq, &headphoneEq })
+                stage->cleanup();
+        }
+
+        void process (const juce::AudioBuffer<float>& input, int start, juce::AudioBuffer<float>& pair)
+        {
+            const auto n = (size_t) blockSize;
+
+            for (int j = 0; j < numSpeakers; ++j)
+                std::copy_n (input.getReadPointer (j, start), n, speaker.inpdata ((uint32_t) j));
+
+            speaker.process (true);
+
+            for (int j = 0; j < numSpeakers; ++j)
+                std::copy_n (speaker.outdata ((uint32_t) j), n, hrir.inpdata ((uint32_t) j));
+
+            hrir.process (true);
+
+            for (int k = 0; k < 2 * numSpeakers; ++k)
+                std::copy_n (hrir.outdata ((uint32_t) k), n, room.inpdata ((uint32_t) k));
+
+            room.process (true);
+
+            for (int ear = 0; ear < 2; ++ear)
+            {
+                float* sum = overallEq.inpdata ((uint32_t) ear);
+                std::fill_n (sum, n, 0.0f);
+
+                for (int j = 0; j < numSpeakers; ++j)
+                {
+                    juce::FloatVectorOperations::addWithMultiply (sum, hrir.outdata ((uint32_t) (2 * j + ear)), 0.70710677f, (int) n);
+                    juce::FloatVectorOperations::addWithMultiply (sum, room.outdata ((uint32_t) (2 * j + ear)), 0.6f, (int) n);
+                }
+            }
+
+            overallEq.process (true);
+
+            for (int ear = 0; ear < 2; ++ear)
+                std::copy_n (overallEq.outdata ((uint32_t) ear), n, headphoneEq.inpdata ((uint32_t) ear));
+
+            headphoneEq.process (true);
+
+            for (int ear = 0; ear < 2; ++ear)
+                std::copy_n (headphoneEq.outdata ((uint32_t) ear), n, pair.getWritePointer (ear));
+        }
+
+    private:
+        Convproc speaker, hrir, room, overallEq, headphoneEq;
+        bool started = false;
+        int blockSize = 0;
+    };
+
+    void rendererAgainstZita (benchmark::State& state)
+    {
+        const int rate = (int) state.range (0);
+        const int block = (int) state.range (1);
+        constexpr int layout = 14; // 7.1.6
+
+        const char* error = nullptr;
+        auto renderer = makeLoadedRendererForComparison (layout, rate, block, error);
+
+        if (renderer == nullptr)
+        {
+            state.SkipWithError (error);
+            return;
+        }
+
+        ZitaChain zita;
+
+        if (! zita.configure (rate, block, renderer->resampledHrirLength))
+        {
+            state.SkipWithError ("zita-convolver could not be configured");
+            return;
+        }
+
+        juce::Random random (1);
+        juce::AudioBuffer<float> noise (16, rate), buffer (16, block), pair (2, block);
+        noise.clear();
+
+        for (int channel = 0; channel < 14; ++channel)
+            for (int i = 0; i < rate; ++i)
+                noise.setSample (channel, i, 0.2f * (2.0f * random.nextFloat() - 1.0f));
+
+        const int blocksPerSecond = rate / block;
+        double rendererTime = 0.0, rendererNoLimiterTime = 0.0, zitaTime = 0.0;
+        juce::int64 seconds = 0;
+
+        const auto renderSecond = [&] (bool limiterBypassed)
+        {
+            const double begin = processCpuSeconds();
+
+            for (int b = 0; b < blocksPerSecond; ++b)
+            {
+                for (int channel = 0; channel < 16; ++channel)
+                    buffer.copyFrom (channel, 0, noise, channel, b * block, block);
+
+                renderer->processBlock (buffer, block, 0.6f, false, false, 0.0f, false, limiterBypassed, 0.0f, false);
+            }
+
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+            return processCpuSeconds() - begin;
+        };
+
+        for (auto _ : state)
+        {
+            rendererTime += renderSecond (false);
+            rendererNoLimiterTime += renderSecond (true);
+
+            const double begin = processCpuSeconds();
+
+            for (int b = 0; b < blocksPerSecond; ++b)
+                zita.process (noise, b * block, pair);
+
+            zitaTime += processCpuSeconds() - begin;
+            benchmark::DoNotOptimize (pair.getReadPointer (0));
+            ++seconds;
+        }
+
+        const double audioSeconds = (double) seconds * (double) (blocksPerSecond * block) / (double) rate;
+        state.counters["renderer_core_fraction"] = rendererTime / audioSeconds;
+        state.counters["renderer_nolimiter_fraction"] = rendererNoLimiterTime / audioSeconds;
+        state.counters["zita_core_fraction"] = zitaTime / audioSeconds;
+        state.counters["ratio"] = rendererTime / zitaTime;
+        state.counters["ratio_nolimiter"] = rendererNoLimiterTime / zitaTime;
+    }
+}
+
+BENCHMARK (rendererAgainstZita)
+    ->ArgNames ({ "rate", "block" })
+    ->ArgsProduct ({ { 48000, 96000 }, { 128, 512 } })
+    ->Unit (benchmark::kMillisecond)
+    ->MinTime (3.0)
+    ->UseRealTime();

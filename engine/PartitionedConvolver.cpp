@@ -1,0 +1,1135 @@
+#include "engine/PartitionedConvolver.h"
+
+#include "engine/StereoSource.h"
+#include "engine/detail/ComplexMultiplyAdd.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <fftw3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <limits>
+
+namespace
+{
+    // FFTW's planner keeps global state and is not thread-safe; only execution is.
+    std::mutex& plannerLock()
+    {
+        static std::mutex lock;
+        return lock;
+    }
+
+    constexpr int maxOutputs = 8;
+    constexpr std::int64_t alwaysSilent = std::numeric_limits<std::int64_t>::max() / 4;
+
+    // Spectra start on 64-byte boundaries, so every sub-array has the alignment the plans
+    // were made with.
+    int spectrumFloats (int size) noexcept { return (2 * (size + 1) + 15) & ~15; }
+
+    struct AlignedFloats
+    {
+        AlignedFloats() = default;
+
+        explicit AlignedFloats (size_t count)
+            : data (static_cast<float*> (fftwf_malloc (juce::jmax ((size_t) 1, count) * sizeof (float))))
+        {
+            if (data == nullptr)
+                throw std::bad_alloc();
+
+            std::memset (data, 0, juce::jmax ((size_t) 1, count) * sizeof (float));
+        }
+
+        AlignedFloats (AlignedFloats&& other) noexcept : data (std::exchange (other.data, nullptr)) {}
+        AlignedFloats& operator= (AlignedFloats&& other) noexcept { std::swap (data, other.data); return *this; }
+        AlignedFloats (const AlignedFloats&) = delete;
+        AlignedFloats& operator= (const AlignedFloats&) = delete;
+        ~AlignedFloats() { if (data != nullptr) fftwf_free (data); }
+
+        float* data = nullptr;
+    };
+
+    fftwf_complex* asComplex (float* data) noexcept { return reinterpret_cast<fftwf_complex*> (data); }
+
+    void clearFloats (float* data, int count) noexcept { std::memset (data, 0, (size_t) count * sizeof (float)); }
+}
+
+//==================================================================================================
+struct PartitionedConvolver::Level
+{
+    int size = 0;      // partition length
+    int offset = 0;    // first tap it covers
+    int ringSize = 1;  // spectra in its delay line: the most partitions a filter has here
+    int steps = 1;     // head blocks per period
+    int fftStep = 0, ifftStep = 0;
+    int floats = 0;
+    AlignedFloats delayLine;
+    fftwf_plan forward = nullptr, inverse = nullptr;
+
+    float* spectrum (std::int64_t index) const noexcept
+    {
+        const auto slot = (int) (((index % ringSize) + ringSize) % ringSize);
+        return delayLine.data + (size_t) slot * (size_t) floats;
+    }
+};
+
+struct PartitionedConvolver::Buffers
+{
+    AlignedFloats frame, history, transformInput, transformOutput, spectrumA, spectrumB, mix;
+};
+
+struct PartitionedConvolver::FilterSet
+{
+    struct Task
+    {
+        int bus = 0;        // output * 2, plus 1 for a send
+        int partition = 0;
+        const float* spectrum = nullptr;
+    };
+
+    struct LevelState
+    {
+        std::vector<Task> tasks;      // head: partitions 1 and up; longer levels: all, latest last
+        std::vector<Task> headTasks;  // head: partition 0
+        std::vector<float*> accumulators;
+        std::vector<float*> outputs;  // longer levels: two blocks of the level's size per output
+        std::vector<char> outputUsed;
+        bool used = false;
+    };
+
+    std::vector<LevelState> levels;
+    std::vector<char> busUsed;
+    AlignedFloats memory;
+    int tags[maxTags] {};
+    int longest = 0;
+    int deepestLevel = 0;
+    int numOutputs = 0;
+};
+
+void PartitionedConvolver::FilterSetDeleter::operator() (FilterSet* set) const noexcept { delete set; }
+
+//==================================================================================================
+PartitionedConvolver::PartitionedConvolver() = default;
+
+PartitionedConvolver::~PartitionedConvolver()
+{
+    for (auto* set : { current, incoming, pending.exchange (nullptr), retired.exchange (nullptr) })
+        delete set;
+
+    const std::lock_guard<std::mutex> guard (plannerLock());
+
+    for (auto& level : levels)
+    {
+        if (level->forward != nullptr) fftwf_destroy_plan (level->forward);
+        if (level->inverse != nullptr) fftwf_destroy_plan (level->inverse);
+    }
+}
+
+void PartitionedConvolver::prepare (double sampleRate, int maximumBlockSize, int outputs, int newCapacity, int stagger)
+{
+    for (auto* set : { current, incoming, pending.exchange (nullptr), retired.exchange (nullptr) })
+        delete set;
+
+    current = incoming = nullptr;
+
+    {
+        const std::lock_guard<std::mutex> guard (plannerLock());
+
+        for (auto& level : levels)
+        {
+            if (level->forward != nullptr) fftwf_destroy_plan (level->forward);
+            if (level->inverse != nullptr) fftwf_destroy_plan (level->inverse);
+        }
+    }
+
+    levels.clear();
+    maximumBlock = juce::jmax (1, maximumBlockSize);
+    numOutputs = juce::jlimit (1, maxOutputs, outputs);
+    capacity = juce::jmax (1, newCapacity);
+    headSize = juce::jmax (32, juce::nextPowerOfTwo (maximumBlock));
+    crossfadeLength = juce::jmax (1, (int) (0.05 * sampleRate));
+
+    // Each longer level is four times the previous one and starts at twice its own size, so its
+    // output is due one full period after its input block completes.
+    for (int size = headSize, offset = 0;;)
+    {
+        auto level = std::make_unique<Level>();
+        level->size = size;
+        level->offset = offset;
+        level->steps = size / headSize;
+        levels.push_back (std::move (level));
+
+        const int next = size * 4;
+
+        if (next > largestPartition || 2 * next >= capacity)
+            break;
+
+        size = next;
+        offset = 2 * next;
+    }
+
+    for (size_t k = 0; k < levels.size(); ++k)
+    {
+        auto& level = *levels[k];
+        const int end = k + 1 < levels.size() ? levels[k + 1]->offset : juce::jmax (capacity, level.offset + level.size);
+        level.ringSize = juce::jmax (1, (end - level.offset + level.size - 1) / level.size);
+        level.floats = spectrumFloats (level.size);
+        level.delayLine = AlignedFloats ((size_t) level.ringSize * (size_t) level.floats);
+
+        if (k > 0)
+        {
+            // The transform may wait until the first half of the period and the inverse starts
+            // the second half; staggered convolvers do their large transforms in different blocks.
+            const int half = level.steps / 2;
+            level.fftStep = stagger % half;
+            level.ifftStep = half + (stagger + half / 2) % half;
+        }
+    }
+
+    const int largest = levels.back()->size;
+    buffers = std::make_unique<Buffers>();
+    buffers->frame = AlignedFloats ((size_t) (2 * headSize));
+    const int historyLength = juce::nextPowerOfTwo (4 * largest);
+    buffers->history = AlignedFloats ((size_t) historyLength);
+    historyMask = historyLength - 1;
+    buffers->transformInput = AlignedFloats ((size_t) (2 * largest));
+    buffers->transformOutput = AlignedFloats ((size_t) spectrumFloats (largest));
+    buffers->spectrumA = AlignedFloats ((size_t) spectrumFloats (largest));
+    buffers->spectrumB = AlignedFloats ((size_t) spectrumFloats (largest));
+    buffers->mix = AlignedFloats ((size_t) (numOutputs * headSize));
+    frame = buffers->frame.data;
+    history = buffers->history.data;
+    transformInput = buffers->transformInput.data;
+    transformOutput = buffers->transformOutput.data;
+    spectrumA = buffers->spectrumA.data;
+    spectrumB = buffers->spectrumB.data;
+    mixBuffer = buffers->mix.data;
+
+    {
+        const std::lock_guard<std::mutex> guard (plannerLock());
+
+        for (auto& level : levels)
+        {
+            const int n = 2 * level->size;
+            level->forward = fftwf_plan_dft_r2c_1d (n, transformInput, asComplex (transformOutput), FFTW_ESTIMATE);
+            level->inverse = fftwf_plan_dft_c2r_1d (n, asComplex (spectrumA), transformInput, FFTW_ESTIMATE);
+        }
+    }
+
+    multiplyAdd = sonoveil::convolution::getComplexMultiplyAdd (sonoveil::convolution::detectSimdLevel());
+
+    std::vector<Filter> identity ((size_t) numOutputs);
+
+    for (int o = 0; o < numOutputs; ++o)
+    {
+        identity[(size_t) o].output = o;
+        identity[(size_t) o].taps = { 1.0f };
+    }
+
+    install (makeFilterSet (identity, { 1, 1, 1, 1 }));
+    reset();
+}
+
+void PartitionedConvolver::reset() noexcept
+{
+    if (! isPrepared())
+        return;
+
+    clearFloats (frame, 2 * headSize);
+    clearFloats (history, historyMask + 1);
+
+    for (auto& level : levels)
+        clearFloats (level->delayLine.data, level->ringSize * level->floats);
+
+    for (auto* set : { current, incoming })
+        if (set != nullptr)
+            clearState (*set);
+
+    position = 0;
+    silentRun = alwaysSilent;
+}
+
+void PartitionedConvolver::clearState (FilterSet& set) noexcept
+{
+    for (size_t k = 0; k < set.levels.size(); ++k)
+    {
+        auto& state = set.levels[k];
+
+        for (auto* accumulator : state.accumulators)
+            if (accumulator != nullptr)
+                clearFloats (accumulator, levels[k]->floats);
+
+        for (auto* output : state.outputs)
+            if (output != nullptr)
+                clearFloats (output, 2 * levels[k]->size);
+    }
+}
+
+//==================================================================================================
+PartitionedConvolver::FilterSetPtr PartitionedConvolver::makeFilterSet (const std::vector<Filter>& filters,
+                                                                        std::initializer_list<int> newTags) const
+{
+    if (! isPrepared())
+        return {};
+
+    FilterSetPtr set (new FilterSet());
+    set->numOutputs = numOutputs;
+    set->levels.resize (levels.size());
+    set->busUsed.assign ((size_t) (2 * numOutputs), 0);
+
+    {
+        int t = 0;
+        for (const int tag : newTags)
+            if (t < maxTags)
+                set->tags[t++] = tag;
+    }
+
+    // Partition counts per filter and level, then one block of memory for everything.
+    const auto numLevels = levels.size();
+    std::vector<std::vector<int>> counts (filters.size(), std::vector<int> (numLevels, 0));
+    size_t total = 0;
+
+    for (size_t f = 0; f < filters.size(); ++f)
+    {
+        const auto& filter = filters[f];
+
+        if (filter.output < 0 || filter.output >= numOutputs)
+            continue;
+
+        const int length = juce::jmin ((int) filter.taps.size(), capacity);
+        set->longest = juce::jmax (set->longest, length);
+
+        for (size_t k = 0; k < numLevels; ++k)
+        {
+            const auto& level = *levels[k];
+            const int end = juce::jmin (length, k + 1 < numLevels ? levels[k + 1]->offset : length);
+
+            if (end > level.offset)
+            {
+                counts[f][k] = juce::jmin (level.ringSize, (end - level.offset + level.size - 1) / level.size);
+                total += (size_t) counts[f][k] * (size_t) level.floats;
+                set->levels[k].used = true;
+                set->deepestLevel = juce::jmax (set->deepestLevel, (int) k);
+            }
+        }
+
+        set->busUsed[(size_t) (2 * filter.output + (filter.send ? 1 : 0))] = 1;
+    }
+
+    for (size_t k = 0; k < numLevels; ++k)
+    {
+        total += (size_t) (2 * numOutputs) * (size_t) levels[k]->floats;
+        if (k > 0)
+            total += (size_t) numOutputs * (size_t) (2 * levels[k]->size);
+    }
+
+    set->memory = AlignedFloats (total);
+    float* cursor = set->memory.data;
+
+    for (size_t k = 0; k < numLevels; ++k)
+    {
+        auto& state = set->levels[k];
+        state.accumulators.assign ((size_t) (2 * numOutputs), nullptr);
+        state.outputs.assign ((size_t) numOutputs, nullptr);
+        state.outputUsed.assign ((size_t) numOutputs, 0);
+
+        for (int bus = 0; bus < 2 * numOutputs; ++bus)
+        {
+            state.accumulators[(size_t) bus] = cursor;
+            cursor += levels[k]->floats;
+        }
+
+        if (k > 0)
+        {
+            for (int o = 0; o < numOutputs; ++o)
+            {
+                state.outputs[(size_t) o] = cursor;
+                cursor += 2 * levels[k]->size;
+            }
+        }
+    }
+
+    AlignedFloats scratch ((size_t) (2 * levels.back()->size));
+
+    for (size_t f = 0; f < filters.size(); ++f)
+    {
+        const auto& filter = filters[f];
+        const int length = juce::jmin ((int) filter.taps.size(), capacity);
+        const int bus = 2 * filter.output + (filter.send ? 1 : 0);
+
+        for (size_t k = 0; k < numLevels; ++k)
+        {
+            const auto& level = *levels[k];
+            const float scale = 1.0f / (float) (2 * level.size); // FFTW's inverse is unscaled
+
+            for (int p = 0; p < counts[f][k]; ++p)
+            {
+                const int start = level.offset + p * level.size;
+                const int count = juce::jmin (level.size, length - start);
+                clearFloats (scratch.data, 2 * level.size);
+
+                for (int i = 0; i < count; ++i)
+                    scratch.data[i] = filter.taps[(size_t) (start + i)] * scale;
+
+                fftwf_execute_dft_r2c (level.forward, scratch.data, asComplex (cursor));
+
+                FilterSet::Task task { bus, p, cursor };
+
+                if (k == 0 && p == 0)
+                    set->levels[k].headTasks.push_back (task);
+                else
+                    set->levels[k].tasks.push_back (task);
+
+                set->levels[k].outputUsed[(size_t) filter.output] = 1;
+                cursor += level.floats;
+            }
+        }
+    }
+
+    // Longer levels run their tasks over the period in this order: the partition that needs the
+    // newest spectrum comes last, after that spectrum's transform.
+    for (size_t k = 1; k < numLevels; ++k)
+        std::stable_sort (set->levels[k].tasks.begin(), set->levels[k].tasks.end(),
+                          [] (const FilterSet::Task& a, const FilterSet::Task& b) { return a.partition > b.partition; });
+
+    return set;
+}
+
+void PartitionedConvolver::publish (FilterSetPtr set)
+{
+    collectGarbage();
+    delete pending.exchange (set.release());
+}
+
+void PartitionedConvolver::install (FilterSetPtr set)
+{
+    if (set == nullptr)
+        return;
+
+    for (auto* old : { current, incoming, pending.exchange (nullptr), retired.exchange (nullptr) })
+        delete old;
+
+    current = set.release();
+    incoming = nullptr;
+    clearState (*current);
+
+    for (int t = 0; t < maxTags; ++t)
+        tags[t].store (current->tags[t], std::memory_order_relaxed);
+}
+
+void PartitionedConvolver::collectGarbage()
+{
+    delete retired.exchange (nullptr);
+}
+
+int PartitionedConvolver::getTag (int index) const noexcept
+{
+    return index >= 0 && index < maxTags ? tags[index].load (std::memory_order_relaxed) : 0;
+}
+
+bool PartitionedConvolver::isInTransition() const noexcept
+{
+    return incoming != nullptr || pending.load() != nullptr;
+}
+
+std::int64_t PartitionedConvolver::silenceNeeded (const FilterSet& set) const noexcept
+{
+    return (std::int64_t) set.longest + 3 * (std::int64_t) levels.back()->size + headSize;
+}
+
+//==================================================================================================
+void PartitionedConvolver::process (const float* input, float* const* outputs, int numSamples, float sendGain,
+                                    bool sendOn) noexcept
+{
+    if (numSamples <= 0)
+        return;
+
+    if (! isPrepared() || current == nullptr)
+    {
+        for (int o = 0; o < numOutputs; ++o)
+            if (outputs[o] != input)
+                clearFloats (outputs[o], numSamples);
+        return;
+    }
+
+    float* offsetOutputs[maxOutputs] {};
+
+    for (int done = 0; done < numSamples;)
+    {
+        const int pos = (int) (position & (headSize - 1));
+        const int n = juce::jmin (numSamples - done, headSize - pos);
+
+        for (int o = 0; o < numOutputs; ++o)
+            offsetOutputs[o] = outputs[o] + done;
+
+        processChunk (input + done, offsetOutputs, n, sendGain, sendOn);
+        done += n;
+    }
+}
+
+void PartitionedConvolver::processChunk (const float* input, float* const* outputs, int n, float sendGain,
+                                         bool sendOn) noexcept
+{
+    const int pos = (int) (position & (headSize - 1));
+
+    if (pos == 0)
+        for (auto* set : { current, incoming })
+            if (set != nullptr)
+                accumulateHeadHistory (*set, sendOn);
+
+    takePending (pos, sendOn);
+
+    bool silent = true;
+    for (int i = 0; i < n && silent; ++i)
+        silent = input[i] == 0.0f;
+
+    silentRun = silent ? std::min (silentRun + n, alwaysSilent) : 0;
+
+    // The input is taken before any output is written, so a call may run in place.
+    std::memcpy (frame + headSize + pos, input, (size_t) n * sizeof (float));
+
+    for (int i = 0; i < n; ++i)
+        history[(position + i) & historyMask] = input[i];
+
+    auto& head = *levels[0];
+    fftwf_execute_dft_r2c (head.forward, frame, asComplex (head.spectrum (position / headSize)));
+
+    computeHead (*current, pos, n, outputs, sendGain, sendOn);
+
+    if (incoming != nullptr && position >= warmUntil)
+    {
+        if (crossfadePosition == 0)
+            for (int t = 0; t < maxTags; ++t)
+                tags[t].store (incoming->tags[t], std::memory_order_relaxed);
+
+        float* mix[maxOutputs] {};
+
+        for (int o = 0; o < numOutputs; ++o)
+            mix[o] = mixBuffer + o * headSize;
+
+        computeHead (*incoming, pos, n, mix, sendGain, sendOn);
+
+        const float step = 1.0f / (float) crossfadeLength;
+
+        for (int o = 0; o < numOutputs; ++o)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                const float w = juce::jmin (1.0f, (float) (crossfadePosition + i + 1) * step);
+                outputs[o][i] += w * (mix[o][i] - outputs[o][i]);
+            }
+        }
+
+        crossfadePosition += n;
+
+        if (crossfadePosition >= crossfadeLength)
+            useIncoming();
+    }
+
+    position += n;
+
+    if ((position & (headSize - 1)) == 0)
+        finishHeadBlock (sendGain, sendOn);
+}
+
+void PartitionedConvolver::useIncoming() noexcept
+{
+    // Only taken while nothing waits to be freed, so the slot is empty.
+    retired.store (current);
+    current = incoming;
+    incoming = nullptr;
+
+    for (int t = 0; t < maxTags; ++t)
+        tags[t].store (current->tags[t], std::memory_order_relaxed);
+}
+
+void PartitionedConvolver::takePending (int pos, bool sendOn) noexcept
+{
+    if (incoming == nullptr && retired.load() == nullptr && pending.load (std::memory_order_relaxed) != nullptr)
+    {
+        incoming = pending.exchange (nullptr);
+
+        if (incoming != nullptr)
+        {
+            clearState (*incoming);
+            crossfadePosition = 0;
+
+            // Its longest partitions produce output only after one full period of their own.
+            const auto size = (std::int64_t) levels[(size_t) incoming->deepestLevel]->size;
+            warmUntil = incoming->deepestLevel == 0 ? position : (position / size + 2) * size;
+
+            if (pos != 0)
+                accumulateHeadHistory (*incoming, sendOn);
+        }
+    }
+
+    // After a long enough silence both sets would give silence: no need to fade.
+    if (incoming != nullptr && silentRun >= silenceNeeded (*incoming) && silentRun >= silenceNeeded (*current))
+        useIncoming();
+}
+
+void PartitionedConvolver::accumulateHeadHistory (FilterSet& set, bool sendOn) noexcept
+{
+    auto& state = set.levels[0];
+    const auto& head = *levels[0];
+    const auto block = position / headSize;
+
+    for (int bus = 0; bus < 2 * numOutputs; ++bus)
+        if (set.busUsed[(size_t) bus])
+            clearFloats (state.accumulators[(size_t) bus], head.floats);
+
+    for (const auto& task : state.tasks)
+    {
+        if ((task.bus & 1) != 0 && ! sendOn)
+            continue;
+
+        multiplyAdd (state.accumulators[(size_t) task.bus], head.spectrum (block - task.partition), task.spectrum,
+                     head.size + 1);
+    }
+}
+
+void PartitionedConvolver::computeHead (FilterSet& set, int pos, int n, float* const* outputs, float sendGain,
+                                        bool sendOn) noexcept
+{
+    auto& state = set.levels[0];
+    const auto& head = *levels[0];
+    const float* spectrum = head.spectrum (position / headSize);
+    const int floats = head.floats;
+
+    for (int o = 0; o < numOutputs; ++o)
+    {
+        float* out = outputs[o];
+        const bool direct = set.busUsed[(size_t) (2 * o)] != 0;
+        const bool send = sendOn && set.busUsed[(size_t) (2 * o + 1)] != 0;
+
+        if (! direct && ! send)
+        {
+            clearFloats (out, n);
+        }
+        else
+        {
+            if (direct)
+                std::memcpy (spectrumA, state.accumulators[(size_t) (2 * o)], (size_t) floats * sizeof (float));
+            else
+                clearFloats (spectrumA, floats);
+
+            if (send)
+                std::memcpy (spectrumB, state.accumulators[(size_t) (2 * o + 1)], (size_t) floats * sizeof (float));
+
+            for (const auto& task : state.headTasks)
+            {
+                if (task.bus == 2 * o)
+                    multiplyAdd (spectrumA, spectrum, task.spectrum, head.size + 1);
+                else if (send && task.bus == 2 * o + 1)
+                    multiplyAdd (spectrumB, spectrum, task.spectrum, head.size + 1);
+            }
+
+            if (send)
+                juce::FloatVectorOperations::addWithMultiply (spectrumA, spectrumB, sendGain, 2 * (head.size + 1));
+
+            fftwf_execute_dft_c2r (head.inverse, asComplex (spectrumA), transformInput);
+            std::memcpy (out, transformInput + headSize + pos, (size_t) n * sizeof (float));
+        }
+
+        for (size_t k = 1; k < levels.size(); ++k)
+        {
+            if (! set.levels[k].outputUsed[(size_t) o])
+                continue;
+
+            const auto size = (std::int64_t) levels[k]->size;
+            const float* block = set.levels[k].outputs[(size_t) o] + ((position / size) & 1) * size;
+            juce::FloatVectorOperations::add (out, block + (position % size), n);
+        }
+    }
+}
+
+void PartitionedConvolver::finishHeadBlock (float sendGain, bool sendOn) noexcept
+{
+    std::memcpy (frame, frame + headSize, (size_t) headSize * sizeof (float));
+    clearFloats (frame + headSize, headSize);
+
+    const auto blocks = position / headSize;
+
+    for (size_t k = 1; k < levels.size(); ++k)
+    {
+        auto& level = *levels[k];
+        const int step = (int) (blocks % level.steps);
+        const auto period = position / level.size;
+
+        if (step == level.fftStep)
+        {
+            // The two blocks that ended at the start of this period.
+            const auto start = (period - 2) * (std::int64_t) level.size;
+
+            for (int i = 0; i < 2 * level.size; ++i)
+                transformInput[i] = history[(start + i) & historyMask];
+
+            fftwf_execute_dft_r2c (level.forward, transformInput, asComplex (level.spectrum (period - 1)));
+        }
+
+        for (auto* set : { current, incoming })
+            if (set != nullptr)
+                tailStep (*set, (int) k, step, period, sendGain, sendOn);
+    }
+}
+
+void PartitionedConvolver::tailStep (FilterSet& set, int levelIndex, int step, std::int64_t period, float sendGain,
+                                     bool sendOn) noexcept
+{
+    auto& state = set.levels[(size_t) levelIndex];
+    const auto& level = *levels[(size_t) levelIndex];
+
+    if (! state.used || step > level.ifftStep)
+        return;
+
+    if (step == 0)
+        for (int bus = 0; bus < 2 * numOutputs; ++bus)
+            if (set.busUsed[(size_t) bus])
+                clearFloats (state.accumulators[(size_t) bus], level.floats);
+
+    // The period's multiply-adds, spread evenly over the steps up to the inverse transform. Those
+    // of the first partition need this period's spectrum: any that fall before its transform
+    // wait for it.
+    const auto numTasks = (std::int64_t) state.tasks.size();
+    const auto span = (std::int64_t) (level.ifftStep + 1);
+    const auto first = step == level.fftStep ? 0 : (std::int64_t) step * numTasks / span;
+    const auto last = (std::int64_t) (step + 1) * numTasks / span;
+    const auto ownFirst = (std::int64_t) step * numTasks / span;
+
+    for (auto j = first; j < last; ++j)
+    {
+        const auto& task = state.tasks[(size_t) j];
+        const bool waited = j < ownFirst; // assigned to an earlier step
+
+        if (waited ? task.partition != 0 : (task.partition == 0 && step < level.fftStep))
+            continue;
+
+        if ((task.bus & 1) != 0 && ! sendOn)
+            continue;
+
+        multiplyAdd (state.accumulators[(size_t) task.bus], level.spectrum (period - 1 - task.partition),
+                     task.spectrum, level.size + 1);
+    }
+
+    if (step != level.ifftStep)
+        return;
+
+    for (int o = 0; o < numOutputs; ++o)
+    {
+        if (! state.outputUsed[(size_t) o])
+            continue;
+
+        float* sum = state.accumulators[(size_t) (2 * o)];
+
+        if (! set.busUsed[(size_t) (2 * o)])
+            clearFloats (sum, level.floats);
+
+        if (sendOn && set.busUsed[(size_t) (2 * o + 1)])
+            juce::FloatVectorOperations::addWithMultiply (sum, state.accumulators[(size_t) (2 * o + 1)], sendGain,
+                                                          2 * (level.size + 1));
+
+        // The accumulator is cleared before it is used again, so the inverse may destroy it.
+        fftwf_execute_dft_c2r (level.inverse, asComplex (sum), transformInput);
+        float* block = state.outputs[(size_t) o] + ((period + 1) & 1) * level.size;
+        std::memcpy (block, transformInput + level.size, (size_t) level.size * sizeof (float));
+    }
+}
+
+//==================================================================================================
+ConvolutionLoader::ConvolutionLoader (int capacity)
+    : fifo (juce::jmax (2, capacity)), entries ((size_t) juce::jmax (2, capacity))
+{
+    thread = std::thread ([this] { run(); });
+}
+
+ConvolutionLoader::~ConvolutionLoader()
+{
+    stopping = true;
+    thread.join();
+}
+
+bool ConvolutionLoader::push (Client& client, int slot, juce::AudioBuffer<float>&& buffer, double sampleRate) noexcept
+{
+    if (fifo.getFreeSpace() == 0)
+        return false;
+
+    const auto writer = fifo.write (1);
+    auto& entry = entries[(size_t) (writer.blockSize1 > 0 ? writer.startIndex1 : writer.startIndex2)];
+    entry.client = &client;
+    entry.load.slot = slot;
+    // The entry's buffer was emptied when it was taken, so the caller gets nothing to free.
+    entry.load.buffer = std::move (buffer);
+    entry.load.image = nullptr;
+    entry.load.imageBytes = 0;
+    entry.load.length = 0;
+    entry.load.sampleRate = sampleRate;
+    entry.load.padded = false;
+    return true;
+}
+
+bool ConvolutionLoader::push (Client& client, int slot, const void* image, size_t imageBytes, int length) noexcept
+{
+    if (fifo.getFreeSpace() == 0)
+        return false;
+
+    const auto writer = fifo.write (1);
+    auto& entry = entries[(size_t) (writer.blockSize1 > 0 ? writer.startIndex1 : writer.startIndex2)];
+    entry.client = &client;
+    entry.load.slot = slot;
+    entry.load.image = image;
+    entry.load.imageBytes = imageBytes;
+    entry.load.length = length;
+    entry.load.sampleRate = 0.0;
+    entry.load.padded = false;
+    return true;
+}
+
+bool ConvolutionLoader::pushPadded (Client& client, int slot, const void* image, size_t imageBytes, int length,
+                                    bool stereo, float gain) noexcept
+{
+    if (fifo.getFreeSpace() == 0)
+        return false;
+
+    const auto writer = fifo.write (1);
+    auto& entry = entries[(size_t) (writer.blockSize1 > 0 ? writer.startIndex1 : writer.startIndex2)];
+    entry.client = &client;
+    entry.load.slot = slot;
+    entry.load.image = image;
+    entry.load.imageBytes = imageBytes;
+    entry.load.length = length;
+    entry.load.sampleRate = 0.0;
+    entry.load.padded = true;
+    entry.load.stereo = stereo;
+    entry.load.gain = gain;
+    return true;
+}
+
+void ConvolutionLoader::runPending()
+{
+    const std::lock_guard<std::recursive_mutex> guard (lock);
+    runPendingLocked();
+}
+
+void ConvolutionLoader::runPendingLocked()
+{
+    ++busy;
+
+    while (fifo.getNumReady() > 0)
+    {
+        Entry entry;
+
+        {
+            const auto reader = fifo.read (1);
+            auto& queued = entries[(size_t) (reader.blockSize1 > 0 ? reader.startIndex1 : reader.startIndex2)];
+            entry.client = std::exchange (queued.client, nullptr);
+            entry.load = std::move (queued.load);
+        }
+
+        if (entry.client != nullptr && entry.client->takeLoad (entry.load)
+            && std::find (dirty.begin(), dirty.end(), entry.client) == dirty.end())
+            dirty.push_back (entry.client);
+    }
+
+    // One rebuild per client for a whole batch of loads, in the order the loads came.
+    for (auto* client : dirty)
+        client->rebuild();
+
+    dirty.clear();
+    --busy;
+}
+
+bool ConvolutionLoader::isIdle() const noexcept
+{
+    return fifo.getNumReady() == 0 && busy.load() == 0;
+}
+
+void ConvolutionLoader::addClient (Client& client)
+{
+    const std::lock_guard<std::recursive_mutex> guard (lock);
+    clients.push_back (&client);
+}
+
+void ConvolutionLoader::removeClient (Client& client)
+{
+    const std::lock_guard<std::recursive_mutex> guard (lock);
+    clients.erase (std::remove (clients.begin(), clients.end(), &client), clients.end());
+    dirty.erase (std::remove (dirty.begin(), dirty.end(), &client), dirty.end());
+
+    int start1, size1, start2, size2;
+    fifo.prepareToRead (fifo.getNumReady(), start1, size1, start2, size2);
+
+    for (int i = 0; i < size1; ++i)
+        if (entries[(size_t) (start1 + i)].client == &client)
+            entries[(size_t) (start1 + i)].client = nullptr;
+
+    for (int i = 0; i < size2; ++i)
+        if (entries[(size_t) (start2 + i)].client == &client)
+            entries[(size_t) (start2 + i)].client = nullptr;
+}
+
+void ConvolutionLoader::run()
+{
+    while (! stopping.load())
+    {
+        {
+            const std::lock_guard<std::recursive_mutex> guard (lock);
+            runPendingLocked();
+
+            for (auto* client : clients)
+                client->collectGarbage();
+        }
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+}
+
+//==================================================================================================
+namespace
+{
+    juce::AudioBuffer<float> resampleResponse (const juce::AudioBuffer<float>& buffer, double sourceRate, double targetRate)
+    {
+        if (sourceRate <= 0.0 || targetRate <= 0.0 || sourceRate == targetRate || buffer.getNumSamples() == 0)
+            return buffer;
+
+        const auto ratio = sourceRate / targetRate;
+        juce::AudioBuffer<float> original (buffer);
+        juce::MemoryAudioSource memory (original, false);
+        juce::ResamplingAudioSource resampler (&memory, false, buffer.getNumChannels());
+        const auto length = juce::roundToInt (juce::jmax (1.0, buffer.getNumSamples() / ratio));
+        resampler.setResamplingRatio (ratio);
+        resampler.prepareToPlay (length, sourceRate);
+
+        juce::AudioBuffer<float> result (buffer.getNumChannels(), length);
+        resampler.getNextAudioBlock ({ &result, 0, length });
+        result.applyGain ((float) ratio);
+        return result;
+    }
+}
+
+juce::AudioBuffer<float> readResponse (ConvolutionLoader::Load& load, double sampleRate)
+{
+    if (load.padded)
+    {
+        juce::AudioBuffer<float> response (StereoSource (static_cast<const char*> (load.image), (int) load.imageBytes,
+                                                         load.length, load.stereo));
+
+        if (load.gain == 0.0f)
+            response.clear();
+        else if (load.gain != 1.0f)
+            response.applyGain (load.gain);
+
+        return response;
+    }
+
+    if (load.image == nullptr)
+    {
+        auto buffer = std::move (load.buffer);
+
+        if (buffer.getNumChannels() > 2)
+            buffer.setSize (2, buffer.getNumSamples(), true);
+
+        return load.sampleRate > 0.0 ? resampleResponse (buffer, load.sampleRate, sampleRate) : buffer;
+    }
+
+    if (load.imageBytes == 0)
+        return {};
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (
+        std::make_unique<juce::MemoryInputStream> (load.image, load.imageBytes, false)));
+
+    if (reader == nullptr || reader->numChannels < 1 || reader->lengthInSamples <= 0)
+        return {};
+
+    const auto fileLength = (int) std::min<juce::int64> (reader->lengthInSamples, (juce::int64) std::numeric_limits<int>::max());
+    const int length = load.length > 0 ? juce::jmin (load.length, fileLength) : fileLength;
+    juce::AudioBuffer<float> buffer (juce::jlimit (1, 2, (int) reader->numChannels), length);
+
+    if (! reader->read (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), 0, length))
+        return {};
+
+    return resampleResponse (buffer, reader->sampleRate, sampleRate);
+}
+
+std::vector<float> convolveResponses (const float* a, int na, const float* b, int nb, double gain)
+{
+    if (na <= 0 || nb <= 0)
+        return {};
+
+    const int length = na + nb - 1;
+    std::vector<float> result ((size_t) length, 0.0f);
+
+    if (juce::jmin (na, nb) <= 64)
+    {
+        if (na < nb)
+        {
+            std::swap (a, b);
+            std::swap (na, nb);
+        }
+
+        std::vector<double> sum ((size_t) length, 0.0);
+
+        for (int j = 0; j < nb; ++j)
+        {
+            const double tap = (double) b[j] * gain;
+
+            if (tap != 0.0)
+                for (int i = 0; i < na; ++i)
+                    sum[(size_t) (i + j)] += tap * (double) a[i];
+        }
+
+        std::transform (sum.begin(), sum.end(), result.begin(), [] (double x) { return (float) x; });
+        return result;
+    }
+
+    const int size = juce::nextPowerOfTwo (length);
+    const int bins = size / 2 + 1;
+    auto* timeA = fftw_alloc_real ((size_t) size);
+    auto* timeB = fftw_alloc_real ((size_t) size);
+    auto* spectrumOfA = fftw_alloc_complex ((size_t) bins);
+    auto* spectrumOfB = fftw_alloc_complex ((size_t) bins);
+    fftw_plan forwardA, forwardB, inverse;
+
+    {
+        const std::lock_guard<std::mutex> guard (plannerLock());
+        forwardA = fftw_plan_dft_r2c_1d (size, timeA, spectrumOfA, FFTW_ESTIMATE);
+        forwardB = fftw_plan_dft_r2c_1d (size, timeB, spectrumOfB, FFTW_ESTIMATE);
+        inverse = fftw_plan_dft_c2r_1d (size, spectrumOfA, timeA, FFTW_ESTIMATE);
+    }
+
+    std::fill (timeA, timeA + size, 0.0);
+    std::fill (timeB, timeB + size, 0.0);
+    std::copy (a, a + na, timeA);
+    std::copy (b, b + nb, timeB);
+    fftw_execute (forwardA);
+    fftw_execute (forwardB);
+
+    for (int k = 0; k < bins; ++k)
+    {
+        const double re = spectrumOfA[k][0] * spectrumOfB[k][0] - spectrumOfA[k][1] * spectrumOfB[k][1];
+        const double im = spectrumOfA[k][0] * spectrumOfB[k][1] + spectrumOfA[k][1] * spectrumOfB[k][0];
+        spectrumOfA[k][0] = re;
+        spectrumOfA[k][1] = im;
+    }
+
+    fftw_execute (inverse);
+    const double scale = gain / (double) size;
+
+    for (int i = 0; i < length; ++i)
+        result[(size_t) i] = (float) (timeA[i] * scale);
+
+    {
+        const std::lock_guard<std::mutex> guard (plannerLock());
+        fftw_destroy_plan (forwardA);
+        fftw_destroy_plan (forwardB);
+        fftw_destroy_plan (inverse);
+    }
+
+    fftw_free (timeA);
+    fftw_free (timeB);
+    fftw_free (spectrumOfA);
+    fftw_free (spectrumOfB);
+    return result;
+}
+
+//==================================================================================================
+StereoConvolver::StereoConvolver (ConvolutionLoader& sharedLoader)
+    : loader (sharedLoader), response (1, 1)
+{
+    response.setSample (0, 0, 1.0f);
+    loader.addClient (*this);
+}
+
+StereoConvolver::~StereoConvolver()
+{
+    loader.removeClient (*this);
+}
+
+void StereoConvolver::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    const std::lock_guard<std::recursive_mutex> guard (loader.getLock());
+    loader.runPending();
+    sampleRate = spec.sampleRate;
+
+    // Room for any response of up to 0.75 s, more when a longer one is held.
+    const int capacity = juce::jmax (response.getNumSamples(), (int) (0.75 * spec.sampleRate));
+
+    for (int c = 0; c < 2; ++c)
+        channels[c].prepare (spec.sampleRate, (int) spec.maximumBlockSize, 1, capacity, 13 + c);
+
+    build (true);
+}
+
+void StereoConvolver::reset() noexcept
+{
+    for (auto& channel : channels)
+        channel.reset();
+}
+
+void StereoConvolver::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
+    auto& block = context.getOutputBlock();
+    const auto n = (int) block.getNumSamples();
+
+    for (size_t c = 0; c < juce::jmin ((size_t) 2, block.getNumChannels()); ++c)
+    {
+        float* samples = block.getChannelPointer (c);
+        float* const outputs[] = { samples };
+        channels[c].process (samples, outputs, n, 0.0f, false);
+    }
+}
+
+void StereoConvolver::loadResponse (juce::AudioBuffer<float>&& newResponse, double rate) noexcept
+{
+    loader.push (*this, 0, std::move (newResponse), rate);
+}
+
+void StereoConvolver::loadImage (const void* image, size_t bytes, int length, bool stereo) noexcept
+{
+    loader.pushPadded (*this, 0, image, bytes, length, stereo, 1.0f);
+}
+
+bool StereoConvolver::takeLoad (ConvolutionLoader::Load& load)
+{
+    auto loaded = readResponse (load, sampleRate);
+
+    if (loaded.getNumChannels() == 0 || loaded.getNumSamples() == 0)
+        return false;
+
+    response = std::move (loaded);
+    return true;
+}
+
+void StereoConvolver::rebuild()
+{
+    build (false);
+}
+
+void StereoConvolver::collectGarbage()
+{
+    for (auto& channel : channels)
+        channel.collectGarbage();
+}
+
+void StereoConvolver::build (bool installNow)
+{
+    const int length = response.getNumSamples();
+
+    for (int c = 0; c < 2; ++c)
+    {
+        if (! channels[c].isPrepared())
+            continue;
+
+        const float* taps = response.getReadPointer (juce::jmin (c, response.getNumChannels() - 1));
+        std::vector<PartitionedConvolver::Filter> filters (1);
+        filters[0].taps.assign (taps, taps + length);
+        auto set = channels[c].makeFilterSet (filters, { length });
+
+        if (installNow)
+            channels[c].install (std::move (set));
+        else
+            channels[c].publish (std::move (set));
+    }
+}

@@ -1,0 +1,332 @@
+// The renderer's convolver against a direct time-domain convolution, for responses that fit the
+// head partition only and for ones that reach every longer partition, with host calls of fixed
+// and irregular lengths; its outputs and send gain; swaps while sound plays; and an audio thread
+// that neither allocates nor locks while the loader builds filters beside it.
+
+#include "engine/PartitionedConvolver.h"
+#include "RendererTestSupport.h"
+#include "engine/detail/ComplexMultiplyAdd.h"
+
+#include <AllocationCounter.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <random>
+#include <thread>
+
+using namespace sonoveil::test;
+
+namespace
+{
+    std::vector<float> randomResponse (int length, unsigned seed)
+    {
+        std::mt19937 random (seed);
+        std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
+        std::vector<float> taps ((size_t) length);
+        const float decay = (float) juce::jmax (1, length / 4);
+
+        for (int i = 0; i < length; ++i)
+            taps[(size_t) i] = uniform (random) * std::exp (-(float) i / decay);
+
+        return taps;
+    }
+
+    /** y = h * x, in double precision, for the first `x.size()` samples. */
+    std::vector<float> directConvolution (const std::vector<float>& h, const std::vector<float>& x, double gain = 1.0)
+    {
+        std::vector<double> sum (x.size(), 0.0);
+
+        for (size_t j = 0; j < h.size(); ++j)
+        {
+            const double tap = (double) h[j] * gain;
+            const size_t count = j < x.size() ? x.size() - j : 0;
+
+            for (size_t i = 0; i < count; ++i)
+                sum[i + j] += tap * (double) x[i];
+        }
+
+        return std::vector<float> (sum.begin(), sum.end());
+    }
+
+    /** Call lengths: a fixed length, or lengths from 1 to `maximum` at random. */
+    struct Calls
+    {
+        int prepared;
+        int fixed;   // 0: irregular
+
+        int next (std::mt19937& random) const
+        {
+            return fixed > 0 ? fixed : std::uniform_int_distribution<int> (1, prepared) (random);
+        }
+    };
+
+    /** Runs `input` through the convolver in calls of the given lengths; output 0. */
+    std::vector<std::vector<float>> run (PartitionedConvolver& convolver, int numOutputs, const std::vector<float>& input,
+                                         const Calls& calls, float sendGain = 0.0f, bool sendOn = false)
+    {
+        std::vector<std::vector<float>> outputs ((size_t) numOutputs, std::vector<float> (input.size()));
+        std::mt19937 random (5);
+
+        for (size_t start = 0; start < input.size();)
+        {
+            const auto n = juce::jmin ((size_t) calls.next (random), input.size() - start);
+            float* pointers[4] {};
+
+            for (int o = 0; o < numOutputs; ++o)
+                pointers[o] = outputs[(size_t) o].data() + start;
+
+            convolver.process (input.data() + start, pointers, (int) n, sendGain, sendOn);
+            start += n;
+        }
+
+        return outputs;
+    }
+
+    double errorDb (const std::vector<float>& expected, const std::vector<float>& actual)
+    {
+        std::vector<float> difference (expected.size());
+
+        for (size_t i = 0; i < expected.size(); ++i)
+            difference[i] = actual[i] - expected[i];
+
+        return relativeErrorDb (expected.data(), difference.data(), (int) expected.size());
+    }
+
+    std::vector<float> noise (int length, unsigned seed)
+    {
+        std::mt19937 random (seed);
+        std::uniform_real_distribution<float> uniform (-0.5f, 0.5f);
+        std::vector<float> x ((size_t) length);
+
+        for (auto& sample : x)
+            sample = uniform (random);
+
+        return x;
+    }
+}
+
+//==================================================================================================
+TEST (PartitionedConvolver, EqualsDirectConvolutionForEveryResponseLengthAndCallPattern)
+{
+    // Lengths within the head partition, across the first longer partitions, and past the
+    // largest partition size; calls fixed at the prepared size, shorter than the head, of a
+    // length that is no power of two, and irregular.
+    const Calls patterns[] = { { 32, 32 }, { 64, 64 }, { 128, 128 }, { 512, 512 }, { 480, 480 },
+                               { 512, 0 }, { 128, 0 }, { 512, 100 } };
+
+    for (const int length : { 1, 200, 4096, 40000 })
+    {
+        const auto h = randomResponse (length, (unsigned) length);
+        const auto x = noise (length + 3 * PartitionedConvolver::largestPartition, 11);
+        const auto expected = directConvolution (h, x);
+
+        for (const auto& calls : patterns)
+        {
+            // The full response set only where it is affordable to run the slowest patterns.
+            if (length == 40000 && calls.prepared < 128)
+                continue;
+
+            PartitionedConvolver convolver;
+            convolver.prepare (48000.0, calls.prepared, 1, length);
+            std::vector<PartitionedConvolver::Filter> filters (1);
+            filters[0].taps = h;
+            convolver.install (convolver.makeFilterSet (filters, { length }));
+            EXPECT_EQ (convolver.getTag (0), length);
+
+            const auto y = run (convolver, 1, x, calls);
+            EXPECT_LT (errorDb (expected, y[0]), -100.0)
+                << "length " << length << ", prepared " << calls.prepared << ", calls " << calls.fixed;
+        }
+    }
+}
+
+TEST (PartitionedConvolver, ResetStartsFromSilenceAndIdentityIsExact)
+{
+    PartitionedConvolver convolver;
+    convolver.prepare (44100.0, 64, 2, 1000);
+    const auto x = noise (3000, 2);
+
+    // Prepared without filters: every output passes the input unchanged.
+    const auto identity = run (convolver, 2, x, { 64, 64 });
+
+    for (int o = 0; o < 2; ++o)
+        EXPECT_LT (errorDb (x, identity[(size_t) o]), -120.0);
+
+    std::vector<PartitionedConvolver::Filter> filters (1);
+    filters[0].taps = randomResponse (700, 3);
+    convolver.install (convolver.makeFilterSet (filters));
+    run (convolver, 2, noise (999, 4), { 64, 0 }); // leaves history and a partial block
+    convolver.reset();
+
+    const auto y = run (convolver, 2, x, { 64, 0 });
+    EXPECT_LT (errorDb (directConvolution (filters[0].taps, x), y[0]), -100.0);
+    EXPECT_EQ (*std::max_element (y[1].begin(), y[1].end()), 0.0f); // no filter for output 1
+}
+
+TEST (PartitionedConvolver, SendFiltersFollowTheGainAndStopWhenOff)
+{
+    const auto direct = randomResponse (3000, 21), send = randomResponse (12000, 22), other = randomResponse (150, 23);
+    const auto x = noise (40000, 24);
+
+    PartitionedConvolver convolver;
+    convolver.prepare (48000.0, 128, 2, 20000);
+    std::vector<PartitionedConvolver::Filter> filters (3);
+    filters[0] = { 0, false, direct };
+    filters[1] = { 0, true, send };
+    filters[2] = { 1, false, other };
+    convolver.install (convolver.makeFilterSet (filters));
+
+    for (const bool on : { true, false })
+    {
+        convolver.reset();
+        const auto y = run (convolver, 2, x, { 128, 0 }, 0.3f, on);
+
+        auto expected = directConvolution (direct, x);
+
+        if (on)
+        {
+            const auto wet = directConvolution (send, x, 0.3);
+            for (size_t i = 0; i < expected.size(); ++i)
+                expected[i] += wet[i];
+        }
+
+        EXPECT_LT (errorDb (expected, y[0]), -100.0) << "send on " << on;
+        EXPECT_LT (errorDb (directConvolution (other, x), y[1]), -100.0);
+    }
+}
+
+TEST (PartitionedConvolver, SwapsFadeFromTheOldFilterToTheNewOneWithoutAGlitch)
+{
+    const auto oldTaps = randomResponse (20000, 31), newTaps = randomResponse (9000, 32);
+    const auto x = noise (96000, 33);
+    const auto oldOutput = directConvolution (oldTaps, x), newOutput = directConvolution (newTaps, x);
+
+    PartitionedConvolver convolver;
+    convolver.prepare (48000.0, 256, 1, 24000);
+    std::vector<PartitionedConvolver::Filter> filters (1);
+    filters[0].taps = oldTaps;
+    convolver.install (convolver.makeFilterSet (filters, { 20000 }));
+
+    std::vector<float> y (x.size());
+    const int swapAt = 10000;
+
+    for (int start = 0; start < (int) x.size(); start += 256)
+    {
+        if (start >= swapAt && start < swapAt + 256)
+        {
+            filters[0].taps = newTaps;
+            convolver.publish (convolver.makeFilterSet (filters, { 9000 }));
+        }
+
+        float* out[] = { y.data() + start };
+        convolver.process (x.data() + start, out, juce::jmin (256, (int) x.size() - start), 0.0f, false);
+    }
+
+    // Every sample lies between the two filters' outputs: a crossfade, never a jump elsewhere.
+    int firstNew = -1;
+
+    for (int i = 0; i < (int) y.size(); ++i)
+    {
+        const float low = std::min (oldOutput[(size_t) i], newOutput[(size_t) i]);
+        const float high = std::max (oldOutput[(size_t) i], newOutput[(size_t) i]);
+        ASSERT_GE (y[(size_t) i], low - 1.0e-4f) << i;
+        ASSERT_LE (y[(size_t) i], high + 1.0e-4f) << i;
+
+        if (firstNew < 0 && i > swapAt && std::abs (y[(size_t) i] - oldOutput[(size_t) i]) > 1.0e-3f)
+            firstNew = i;
+    }
+
+    // The old filter plays until the swap, the new one alone after the 50 ms fade.
+    const std::vector<float> before (y.begin(), y.begin() + swapAt), after (y.begin() + 60000, y.end());
+    EXPECT_LT (errorDb ({ oldOutput.begin(), oldOutput.begin() + swapAt }, before), -100.0);
+    EXPECT_LT (errorDb ({ newOutput.begin() + 60000, newOutput.end() }, after), -100.0);
+    EXPECT_GT (firstNew, swapAt);
+    EXPECT_EQ (convolver.getTag (0), 9000);
+    EXPECT_FALSE (convolver.isInTransition());
+}
+
+TEST (PartitionedConvolver, ASetArrivingInSilenceIsUsedAtOnce)
+{
+    PartitionedConvolver convolver;
+    convolver.prepare (48000.0, 512, 1, 30000);
+    std::vector<PartitionedConvolver::Filter> filters (1);
+    filters[0].taps = randomResponse (30000, 41);
+    convolver.publish (convolver.makeFilterSet (filters, { 30000 }));
+
+    const auto x = noise (4096, 42);
+    const auto y = run (convolver, 1, x, { 512, 512 });
+    EXPECT_EQ (convolver.getTag (0), 30000);
+    EXPECT_LT (errorDb (directConvolution (filters[0].taps, x), y[0]), -100.0);
+}
+
+TEST (PartitionedConvolver, EverySimdVariantComputesTheSameMultiplyAdd)
+{
+    using namespace sonoveil::convolution;
+    const auto a = noise (2 * 1027, 51), b = noise (2 * 1027, 52), start = noise (2 * 1027, 53);
+
+    for (const int count : { 1, 3, 4, 7, 8, 513, 1027 })
+    {
+        auto expected = start;
+        getComplexMultiplyAdd (SimdLevel::plain) (expected.data(), a.data(), b.data(), count);
+
+        for (const auto level : { SimdLevel::sse3, SimdLevel::avx2 })
+        {
+            auto actual = start;
+            getComplexMultiplyAdd (level) (actual.data(), a.data(), b.data(), count);
+
+            for (size_t i = 0; i < actual.size(); ++i)
+                ASSERT_NEAR (actual[i], expected[i], 1.0e-6f) << "count " << count << " at " << i;
+        }
+    }
+}
+
+TEST (PartitionedConvolver, AudioThreadNeitherAllocatesNorLocksWhileFiltersAreBuiltBesideIt)
+{
+    ConvolutionLoader loader;
+    StereoConvolver convolver (loader);
+    convolver.prepare ({ 48000.0, 128, 2 });
+
+    std::atomic<bool> done { false };
+    std::thread loads ([&]
+    {
+        // A new response every few blocks, queued from another thread as a room load would be.
+        for (int k = 0; k < 20 && ! done; ++k)
+        {
+            juce::AudioBuffer<float> response (2, 8000 + 500 * k);
+            response.clear();
+            response.setSample (0, k, 1.0f);
+            response.setSample (1, 2 * k, 0.5f);
+            convolver.loadResponse (std::move (response), 48000.0);
+            std::this_thread::sleep_for (std::chrono::milliseconds (15));
+        }
+    });
+
+    auto buffer = makeNoise (2, 128, 0.5f, 61);
+    long allocations = 0, locks = 0;
+
+    for (int block = 0; block < 3000; ++block)
+    {
+        juce::dsp::AudioBlock<float> audio (buffer);
+        const ScopedAllocationCount counter (ScopedAllocationCount::Threads::thisThread);
+        convolver.process (juce::dsp::ProcessContextReplacing<float> (audio));
+        allocations += counter.count();
+        locks += counter.lockCount();
+    }
+
+    done = true;
+    loads.join();
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (locks, 0);
+    EXPECT_GE (convolver.getCurrentIRSize(), 8000);
+
+    // The counter itself sees both kinds of call.
+    const ScopedAllocationCount probe (ScopedAllocationCount::Threads::thisThread);
+    std::mutex mutex;
+    { const std::lock_guard<std::mutex> guard (mutex); }
+    void* volatile memory = std::malloc (16);
+    std::free (memory);
+    const auto seenAllocations = probe.count(), seenLocks = probe.lockCount();
+    EXPECT_EQ (seenAllocations, 2);
+    EXPECT_EQ (seenLocks, 1);
+}
