@@ -18,7 +18,8 @@ rm -rf "$scratch"
 mkdir -p "$scratch/cache"
 export XDG_CACHE_HOME="$scratch/cache"
 
-output="$(LD_LIBRARY_PATH=/usr/lib/ardour7 "$scanner" "$bundle" 2>&1)"
+# SONOVEIL_SCANNER_PRELOAD: a sanitizer's run-time, for a bundle built with one.
+output="$(LD_LIBRARY_PATH=/usr/lib/ardour7 LD_PRELOAD="${SONOVEIL_SCANNER_PRELOAD:-}" "$scanner" "$bundle" 2>&1)"
 echo "$output"
 
 grep -q "Found Plugin: Halvern Sonoveil Dorian Kessel" <<<"$output" || { echo "plug-in not found" >&2; exit 1; }
