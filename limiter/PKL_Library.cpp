@@ -26,11 +26,12 @@ bool isUsableRate (double rate) noexcept
 
 /** The sums of phases 1 to 3 over the history, advancing together. The taps are laid out in
     groups of four per phase (p1 j..j+3, p2 j..j+3, p3 j..j+3). Machines with AVX2 run the same
-    arithmetic four lanes wide (no fused multiply-add, so every build gets the same bits). */
-#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
-__attribute__ ((target_clones ("avx2", "default")))
+    arithmetic four lanes wide (no fused multiply-add, so every build gets the same bits). The
+    body is inlined into one function per instruction set, chosen once at run time. */
+#if defined(__GNUC__)
+__attribute__ ((always_inline))
 #endif
-void threePhaseSums (const double* taps, const double* h, double* sums) noexcept
+inline void threePhaseSumsBody (const double* taps, const double* h, double* sums) noexcept
 {
 #if defined(__GNUC__)
     typedef double Quad __attribute__ ((vector_size (32)));
@@ -66,10 +67,37 @@ void threePhaseSums (const double* taps, const double* h, double* sums) noexcept
         sums[k] = (a[k][0] + a[k][1]) + (a[k][2] + a[k][3]);
 #endif
 }
+
+void threePhaseSumsPortable (const double* taps, const double* h, double* sums) noexcept
+{
+    threePhaseSumsBody (taps, h, sums);
+}
+
+// A dispatch of our own rather than target_clones: the loader runs target_clones' resolver
+// while it relocates the program, before a sanitizer's run-time is set up, and
+// ThreadSanitizer's instrumentation of the resolver then crashes.
+#if defined(__GNUC__) && defined(__x86_64__)
+__attribute__ ((target ("avx2")))
+void threePhaseSumsAvx2 (const double* taps, const double* h, double* sums) noexcept
+{
+    threePhaseSumsBody (taps, h, sums);
+}
+#endif
+
+TrueClipper::ThreePhaseSums selectThreePhaseSums() noexcept
+{
+#if defined(__GNUC__) && defined(__x86_64__)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports ("avx2"))
+        return threePhaseSumsAvx2;
+#endif
+    return threePhaseSumsPortable;
+}
 } // namespace
 
 //==============================================================================
 TrueClipper::TrueClipper()
+    : threePhaseSums (selectThreePhaseSums())
 {
     const auto prototype = generateHalfBandFilter (1025, 8.0, FirWindow::blackmanHarris4, 128);
     const int prototypeLength = (int) prototype.size();

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the tests and the application need. Idempotent and
 # non-interactive: packages already present are not fetched again.
+#   scripts/setup.sh             what the regular build and tests need
+#   scripts/setup.sh sanitizers  that, and the compiler and run-times of scripts/sanitize.sh
 set -euo pipefail
 
 packages=(
@@ -16,6 +18,12 @@ packages=(
     libebur128-dev openssl python3 python3-numpy python3-netcdf4 ardour
     libzita-convolver-dev  # the renderer benchmark's reference only
 )
+
+case "${1:-}" in
+    "") ;;
+    sanitizers) packages+=(clang-14 libclang-rt-14-dev llvm-14) ;;
+    *) echo "usage: $0 [sanitizers]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

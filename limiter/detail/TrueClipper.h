@@ -39,7 +39,12 @@ public:
     static constexpr int historyLength = 193; ///< P
     static constexpr int tapsPerPhase = 192;
 
+    /** Sums phases 1 to 3 of the interleaved taps over a history; the fastest form the machine
+        runs is chosen when the clipper is built. */
+    using ThreePhaseSums = void (*) (const double* taps, const double* h, double* sums) noexcept;
+
 private:
+    ThreePhaseSums threePhaseSums;
     double phaseSum (int phase) const noexcept;
 
     // Phases 1 to 3 interleaved in groups of four taps so that the three sums advance together

@@ -2,7 +2,8 @@
 // prepares it at three rates, processes noise in random block sizes through a sixteen-to-two,
 // a stereo and a sixteen-to-sixteen layout, saves and restores its state, and offers it a
 // damaged state. Fails on a NaN, an infinity or a denormal in the output, on an allocation on
-// the processing thread after prepare, and (by crashing) on a crash.
+// the processing thread after prepare, and (by crashing) on a crash. A sanitizer build counts no
+// allocations: the sanitizer's run-time owns the malloc family.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -42,7 +43,7 @@ namespace
     std::vector<Range> wrapperRanges;
     std::atomic<long> wrapperAllocations { 0 };
 
-    void noteAllocation() noexcept
+    [[maybe_unused]] void noteAllocation() noexcept
     {
         if (! countingThisThread || insideHook)
             return;
@@ -117,6 +118,7 @@ namespace
     }
 }
 
+#if SONOVEIL_COUNT_ALLOCATIONS
 extern "C" void* malloc (size_t size)
 {
     noteAllocation();
@@ -153,6 +155,7 @@ extern "C" int posix_memalign (void** result, size_t alignment, size_t size)
     *result = __libc_memalign (alignment, size);
     return *result != nullptr ? 0 : ENOMEM;
 }
+#endif
 
 //==================================================================================================
 namespace
@@ -222,7 +225,9 @@ namespace
                   << ", plug-in allocations while processing " << allocations
                   << " (JUCE wrapper's own so far: " << wrapperAllocations.load() << ")" << std::endl;
         check (badSamples == 0, label + ": " + juce::String (badSamples) + " NaN, infinite or denormal samples");
+#if SONOVEIL_COUNT_ALLOCATIONS
         check (allocations == 0, label + ": " + juce::String (allocations) + " allocations while processing");
+#endif
     }
 
     std::vector<float> getValues (juce::AudioPluginInstance& plugin)
