@@ -173,6 +173,11 @@ VantorAudioProcessorEditor::~VantorAudioProcessorEditor()
     hideControlsButton.setLookAndFeel (nullptr);
     hideStudioButton.setLookAndFeel (nullptr);
 
+    // The layout combo box belongs to the control strip, which is destroyed before the studio
+    // picture that listens to it.
+    studioMenu.layoutComboBox.removeListener (&studioBackground);
+    studioBackground.layoutComboBox = nullptr;
+
     // The processor's loudspeaker pages outlive this editor.
     for (auto* studio : studios.getCollection())
         if (! studio->speakerPages.empty())
