@@ -1,5 +1,7 @@
 #include "standalone/HostLookAndFeels.h"
 
+#include "ui/toolkit/Fonts.h"
+
 #include <cmath>
 
 namespace
@@ -8,9 +10,9 @@ namespace
     constexpr juce::uint32 greyText = 0xff999999;
     constexpr juce::uint32 accentBlue = 0xff0270ff;
 
-    juce::Font arialRegular (float height)
+    juce::Font regularFont (float height)
     {
-        return juce::Font ("Arial", "Regular", height);
+        return Corvex::getRegular (height);
     }
 
     juce::Rectangle<float> insetNotBelowZero (juce::Rectangle<float> r, float inset)
@@ -28,7 +30,7 @@ void TitleBarLookAndFeel::drawDocumentWindowTitleBar (juce::DocumentWindow& wind
 
     // The title sits in a fixed box that centres it over the 1000-pixel editor.
     g.setColour (juce::Colour (greyText));
-    g.setFont (arialRegular (12.0f));
+    g.setFont (regularFont (12.0f));
     g.drawText (window.getName(), juce::Rectangle<int> (390, 6, 223, 14), juce::Justification::centred, false);
 }
 
@@ -132,7 +134,7 @@ void OptionsMenuLookAndFeel::drawPopupMenuItemWithOptions (juce::Graphics& g, co
 
 //==================================================================================================
 OptionsButtonLookAndFeel::OptionsButtonLookAndFeel()
-    : HelveticaButtonLookAndFeel (10.0f, false), font (arialRegular (8.0f))
+    : HelveticaButtonLookAndFeel (10.0f, false), font (regularFont (8.0f))
 {
 }
 

@@ -1,9 +1,10 @@
 // Loads the built VST3 bundle the way a host does and drives it: lists its buses and parameters,
 // prepares it at three rates, processes noise in random block sizes through a sixteen-to-two,
-// a stereo and a sixteen-to-sixteen layout, saves and restores its state, and offers it a
-// damaged state. Fails on a NaN, an infinity or a denormal in the output, on an allocation on
-// the processing thread after prepare, and (by crashing) on a crash. A sanitizer build counts no
-// allocations: the sanitizer's run-time owns the malloc family.
+// a stereo and a sixteen-to-sixteen layout, saves and restores its state, offers it a damaged
+// state, and opens its editor in a window on the display while audio runs. Fails on a NaN, an
+// infinity or a denormal in the output, on an allocation on the processing thread after
+// prepare, and (by crashing) on a crash. Needs a display (run it under Xvfb). A sanitizer build
+// counts no allocations: the sanitizer's run-time owns the malloc family.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <vector>
 #include <iostream>
+#include <thread>
 
 //==================================================================================================
 // Counting allocator: the host's malloc family, exported so that the plug-in's calls reach it.
@@ -158,8 +160,18 @@ extern "C" int posix_memalign (void** result, size_t alignment, size_t size)
 #endif
 
 //==================================================================================================
+// A console program must answer the X server's errors itself, or Xlib's default handler ends the
+// process (JUCE installs its own only in applications). Declared here to keep Xlib's macros out.
+extern "C"
+{
+    using XErrorHandlerFunction = int (*) (void*, void*);
+    XErrorHandlerFunction XSetErrorHandler (XErrorHandlerFunction);
+}
+
 namespace
 {
+    int ignoreXError (void*, void*) { return 0; }
+
     int failures = 0;
 
     void check (bool condition, const juce::String& what)
@@ -244,9 +256,61 @@ namespace
     }
 }
 
+/** Opens the plug-in's editor as a host does, in a window on the display, while another thread
+    processes audio, and closes it again, several times. JUCE's hosting window is the view's
+    IPlugFrame; it answers for Steinberg::Linux::IRunLoop, through which the plug-in hands its
+    timers and file descriptors to this host's message loop (without a run loop JUCE's wrapper
+    asserts). */
+void openEditorWhileProcessing (juce::AudioPluginInstance& plugin, juce::Random& random)
+{
+    plugin.prepareToPlay (48000.0, 512);
+    std::atomic<bool> running { true };
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()), 512);
+        juce::MidiBuffer midi;
+        juce::Random noise (7);
+
+        while (running)
+        {
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    buffer.setSample (ch, i, 0.1f * (2.0f * noise.nextFloat() - 1.0f));
+
+            plugin.processBlock (buffer, midi);
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+    });
+
+    for (int round = 0; round < 3; ++round)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
+        check (editor != nullptr, "editor created");
+        if (editor == nullptr)
+            break;
+
+        editor->setTopLeftPosition (20 + random.nextInt (40), 20);
+        editor->addToDesktop (0);
+        editor->setVisible (true);   // attaches the plug-in's view to the window
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
+
+        std::cout << "editor " << round << ": " << editor->getWidth() << " x " << editor->getHeight() << std::endl;
+        check (editor->getWidth() == 1000, "the editor is 1000 pixels wide");
+        check (editor->getHeight() >= 422, "the editor has one of its heights");
+
+        editor.reset();
+        settleMessages();
+    }
+
+    running = false;
+    audio.join();
+    plugin.releaseResources();
+}
+
 int main (int argc, char** argv)
 {
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    XSetErrorHandler (ignoreXError);
 
     if (argc < 2)
     {
@@ -366,6 +430,8 @@ int main (int argc, char** argv)
         processNoise (*fresh, 44100.0, 256, 0.5, random, "restored instance");
         fresh->releaseResources();
     }
+
+    openEditorWhileProcessing (*plugin, random);
 
     plugin->releaseResources();
     fresh.reset();

@@ -1,4 +1,5 @@
 #include "standalone/HostLookAndFeels.h"
+#include "ui/toolkit/platform/FontResolver.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ TEST (HostLookAndFeels, ButtonFontsComeFromTheHelveticaBase)
     for (juce::LookAndFeel* lf : { static_cast<juce::LookAndFeel*> (&options), static_cast<juce::LookAndFeel*> (&settings) })
     {
         const auto font = lf->getTextButtonFont (button, 40); // the asked-for height plays no part
-        EXPECT_EQ (font.getTypefaceName(), "Arial");
+        EXPECT_EQ (font.getTypefaceName(), sonoveil::platform::getInterfaceTypefaceName());
         EXPECT_EQ (font.getTypefaceStyle(), "Regular");
         EXPECT_FLOAT_EQ (font.getHeight(), 10.0f);
     }

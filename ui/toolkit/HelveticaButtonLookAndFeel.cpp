@@ -1,5 +1,7 @@
 #include "ui/toolkit/HelveticaButtonLookAndFeel.h"
 
+#include "ui/toolkit/Fonts.h"
+
 HelveticaButtonLookAndFeel::HelveticaButtonLookAndFeel (float height, bool shouldBeBold)
     : fontHeight (height), bold (shouldBeBold)
 {
@@ -7,7 +9,5 @@ HelveticaButtonLookAndFeel::HelveticaButtonLookAndFeel (float height, bool shoul
 
 juce::Font HelveticaButtonLookAndFeel::getTextButtonFont (juce::TextButton&, int)
 {
-    // The same faces as the toolkit's font helpers give: requested by name so that a
-    // metric-compatible face stands in where Arial itself is missing.
-    return juce::Font ("Arial", bold ? "Bold" : "Regular", fontHeight);
+    return bold ? Corvex::getBold (fontHeight) : Corvex::getRegular (fontHeight);
 }

@@ -2,8 +2,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** Base of the button look-and-feels that only fix the label font: "Arial" at a stored height,
-    bold or regular, whatever height JUCE asks for. Message thread only. */
+/** Base of the button look-and-feels that fix the label font: the interface family (Corvex's
+    fonts) at a stored height, bold or regular, whatever height JUCE asks for. Message thread
+    only. */
 class HelveticaButtonLookAndFeel : public juce::LookAndFeel_V4
 {
 public:

@@ -1,0 +1,343 @@
+#include "ui/editor/VantorAudioProcessorEditor.h"
+
+#include "ui/toolkit/platform/ScreenHeight.h"
+
+namespace
+{
+    constexpr int editorWidth = 1000;
+    constexpr int controlStripHeight = 320;
+    constexpr int fullStudioHeight = 480;
+    constexpr int smallestStudioHeight = 160;
+    constexpr int smallScreenLimit = 960;              // screens below this show less of the studio
+    constexpr int largestStudioHeightWithStrip = 356;  // at or below it a small screen opens without the strip
+    constexpr int bannerHeight = 102;
+    constexpr int hiddenStudioMenuHeightLimit = 422;
+    constexpr int hideControlsWidth = 79, hideStudioWidth = 70, hideButtonHeight = 23;
+    constexpr int hideButtonRowOffset = 36;            // above the studio picture's bottom edge
+    constexpr int studioOnlyButtonRowY = 444;
+    constexpr int bannerButtonRowY = 72;
+    constexpr int loneButtonX = 462;
+    constexpr int watchVideoGap = 10;
+}
+
+VantorAudioProcessorEditor::Geometry VantorAudioProcessorEditor::geometryFor (int usableScreenHeight)
+{
+    Geometry g;
+    g.screenHeight = usableScreenHeight;
+    g.isSmallScreen = usableScreenHeight < smallScreenLimit;
+    g.studioHeight = ! g.isSmallScreen ? fullStudioHeight
+                   : usableScreenHeight - fullStudioHeight > smallestStudioHeight - 1 ? usableScreenHeight - fullStudioHeight
+                                                                                   : smallestStudioHeight;
+    g.editorHeight = g.studioHeight + controlStripHeight;
+    return g;
+}
+
+juce::AudioProcessorEditor* VantorAudioProcessorEditor::create (SonoveilAudioProcessor& processor)
+{
+    return new VantorAudioProcessorEditor (processor);
+}
+
+VantorAudioProcessorEditor::VantorAudioProcessorEditor (SonoveilAudioProcessor& p)
+    : VantorAudioProcessorEditor (p, geometryFor (sonoveil::platform::getUsableScreenHeight()))
+{
+}
+
+VantorAudioProcessorEditor::VantorAudioProcessorEditor (SonoveilAudioProcessor& p, const Geometry& geometry)
+    : juce::AudioProcessorEditor (p),
+      processor (p),
+      parameters (p.parameters),
+      assetsLoader (p.renderer.assetsLoader),
+      accountStore (p.renderer.userBank),
+      apiHelper (p.apiHelper),
+      studios (p.studios),
+      screenHeight (geometry.screenHeight),
+      isSmallScreen (geometry.isSmallScreen),
+      studioHeight (geometry.studioHeight),
+      editorHeight (geometry.editorHeight),
+      onboarding (assetsLoader, editorHeight, accountStore, processor),
+      headsetCatalogue (assetsLoader),
+      updatesInfoLayer ("updatesInfoLayer", editorWidth, editorHeight),
+      forceSoftwareUpdateLayer ("forceSoftwareUpdateLayer", editorWidth, editorHeight),
+      headsetMenu (assetsLoader, headsetCatalogue, studioHeight),
+      headsetUpdateMessage ("headsetUpdateMessage", 287, 120),
+      userMenu (assetsLoader, accountStore, apiHelper, *this, p.wrapperType == juce::AudioProcessor::wrapperType_Standalone),
+      studioBackground (processor, studioHeight, hideControlsButton, hideStudioButton),
+      studioBanner (assetsLoader),
+      studioMenu (processor, headsetMenu, assetsLoader, studios, studioBackground.pageControl),
+      disabledStateLayer ("disabledStateLayer", editorWidth, editorHeight),
+      missingComponentsLayer ("missingComponentsLayer", editorWidth, editorHeight),
+      masterGainAttachment (parameters, "masterGain", studioMenu.outputMeter.gainSlider),
+      ambienceAttachment (parameters, "ambience", studioMenu.ambienceSlider),
+      hrtfBankSlotAttachment (parameters, "hrtfBankSlot", userMenu.userList),
+      studioRoomAttachment (parameters, "room", studioBackground),
+      studioListRoomAttachment (parameters, "room", studioMenu.studioList),
+      surroundLayoutAttachment (parameters, "surroundLayout", studioMenu.layoutComboBox),
+      balanceAttachment (parameters, "lrBalance", studioMenu.balanceSlider),
+      hrtfIntensityAttachment (parameters, "hrtfIntensity", studioMenu.hrtfIntensitySlider),
+      minimumPhaseAttachment (parameters, "minimumPhase", studioMenu.minimumPhaseToggle),
+      presetAmountAttachment (parameters, "presetAmount", studioMenu.presetAmountSlider),
+      limiterBypassAttachment (parameters, "pklLimiterBypass", studioMenu.limiterToggle),
+      limiterThresholdAttachment (parameters, "pklLimiterThreshold", studioMenu.limiterThresholdSlider),
+      limiterInputGainAttachment (parameters, "pklLimiterInputGain", studioMenu.limiterInputGainSlider),
+      outputLimiterThresholdAttachment (parameters, "pklOutputLimiterThreshold", studioMenu.outputCeilingSlider),
+      limiterReleaseAttachment (parameters, "pklLimiterRelease", studioMenu.limiterReleaseSlider),
+      overloadProtectionAttachment (parameters, "pklLimiterOverloadProtection", studioMenu.overloadProtectionToggle),
+      ambienceBypassAttachment (parameters, "ambienceBypass", studioMenu.ambienceToggle),
+      balanceBypassAttachment (parameters, "lrBalanceBypass", studioMenu.balanceToggle),
+      tutorial (editorHeight, studioHeight, userMenu, headsetMenu, studioMenu, showAllCallback, toggleControlsCallback)
+{
+    setComponentID ("editor");
+
+    accountStore.addListener (this);
+    setSize (editorWidth, editorHeight);
+
+    // A click anywhere on the picture closes both menus; the loudspeaker pages belong to the
+    // processor's catalogue and get the same function (taken back by the destructor).
+    addAndMakeVisible (studioBackground);
+    studioBackground.onClick = [this] { closeMenus(); };
+    for (auto* studio : studios.getCollection())
+        if (! studio->speakerPages.empty())
+            studio->speakerPages.front()->onClick = studioBackground.onClick;
+
+    addChildComponent (studioBanner);
+    studioBanner.onClick = [this] { closeMenus(); };
+
+    hideControlsButton.setComponentID ("hideControlsButton");
+    hideControlsButton.setBounds (studioBackground.hideControlsX, studioHeight - hideButtonRowOffset, hideControlsWidth, hideButtonHeight);
+    hideControlsButton.setLookAndFeel (&hideButtonLook);
+    hideControlsButton.onClick = [this] { showControls(); };
+    addAndMakeVisible (hideControlsButton);
+
+    hideStudioButton.setComponentID ("hideStudioButton");
+    hideStudioButton.setBounds (studioBackground.hideStudioX, studioHeight - hideButtonRowOffset, hideStudioWidth, hideButtonHeight);
+    hideStudioButton.setLookAndFeel (&hideButtonLook);
+    hideStudioButton.onClick = [this] { showStudio(); };
+    addAndMakeVisible (hideStudioButton);
+
+    updateButtonLocations();
+    disableAllButtonsKeyboardFocus (*this, *this);
+
+    addChildComponent (onboarding);
+    onboarding.setBounds (0, 0, editorWidth, editorHeight);
+    onboarding.setAlwaysOnTop (true);
+    onboarding.listener = this;
+    onboarding.downloadScreenListener = this;
+
+    addAndMakeVisible (studioMenu);
+    studioMenu.setTopLeftPosition (0, studioHeight);
+    studioMenu.outputMeter.processor = &processor;
+    studioMenu.outputMeter.startTimer (50);
+
+    addAndMakeVisible (headsetMenu);
+    headsetMenu.setTopLeftPosition (0, 0);
+
+    studioMenu.hrtfIntensitySlider.defaultValue = (float) apiHelper.getHeadphoneResource().clarity_default;
+    headphoneModelAttachment = std::make_unique<ComponentAttachment> (parameters, "headphoneModel", headsetMenu.list);
+
+    addChildComponent (headsetUpdateMessage);
+
+    studioMenu.headphonesBypassToggle.setToggleState (processor.headphoneBypass.load(), juce::sendNotification);
+
+    addChildComponent (disabledStateLayer);
+    addAndMakeVisible (userMenu);
+
+    if (isSmallScreen && studioHeight <= largestStudioHeightWithStrip)
+        showControls();
+
+    addChildComponent (updatesInfoLayer);
+    addChildComponent (forceSoftwareUpdateLayer);
+
+    apiHelper.statusCheckListener = this;
+
+    addChildComponent (missingComponentsLayer);
+    addChildComponent (tutorial);
+
+    studioBackground.layoutComboBox = &studioMenu.layoutComboBox;
+    studioMenu.layoutComboBox.addListener (&studioBackground);
+    studioBackground.comboBoxChanged (&studioMenu.layoutComboBox);
+}
+
+VantorAudioProcessorEditor::~VantorAudioProcessorEditor()
+{
+    stopTimer();
+    studioMenu.outputMeter.stopTimer();
+
+    // The service client calls its listener only under the message manager's lock, and the store
+    // tells its listeners under its own lock, which removing takes: once both are cleared here,
+    // no call into this editor is running or can start.
+    apiHelper.statusCheckListener = nullptr;
+    onboarding.listener = nullptr;
+    onboarding.downloadScreenListener = nullptr;
+    accountStore.removeListener (this);
+
+    hideControlsButton.setLookAndFeel (nullptr);
+    hideStudioButton.setLookAndFeel (nullptr);
+
+    // The layout combo box belongs to the control strip, which is destroyed before the studio
+    // picture that listens to it.
+    studioMenu.layoutComboBox.removeListener (&studioBackground);
+    studioBackground.layoutComboBox = nullptr;
+
+    // The processor's loudspeaker pages outlive this editor.
+    for (auto* studio : studios.getCollection())
+        if (! studio->speakerPages.empty())
+            studio->speakerPages.front()->onClick = nullptr;
+}
+
+void VantorAudioProcessorEditor::paint (juce::Graphics&)
+{
+    // Every pixel belongs to a child.
+}
+
+//==================================================================================================
+void VantorAudioProcessorEditor::showControlsAndStudio()
+{
+    if (! controlsShown)
+        showControls();
+
+    if (! studioShown)
+        showStudio();
+}
+
+void VantorAudioProcessorEditor::closeMenus()
+{
+    headsetMenu.setSelected (false);
+    userMenu.setSelected (false);
+}
+
+void VantorAudioProcessorEditor::showControls()
+{
+    controlsShown = ! controlsShown;
+
+    headsetMenu.controlsShown = controlsShown;
+    headsetMenu.setSelected (headsetMenu.open);
+
+    hideControlsButton.setButtonText (controlsShown ? "Hide Controls" : "Show Controls");
+    hideControlsButton.setSize (hideControlsWidth, hideButtonHeight);
+
+    if (controlsShown)
+    {
+        studioMenu.setVisible (true);
+    }
+    else
+    {
+        if (! studioShown)
+            showStudio();
+
+        studioMenu.setVisible (false);
+    }
+
+    updateButtonLocations();
+    setSize (editorWidth, controlsShown ? editorHeight : fullStudioHeight);
+    repaint();
+}
+
+void VantorAudioProcessorEditor::showStudio()
+{
+    studioShown = ! studioShown;
+
+    headsetMenu.heightLimit = studioShown ? fullStudioHeight : hiddenStudioMenuHeightLimit;
+    headsetMenu.studioShown = studioShown;
+    headsetMenu.setSelected (headsetMenu.open);
+
+    userMenu.studioShown = studioShown;
+    userMenu.setSelected (userMenu.open);
+
+    hideStudioButton.setButtonText (studioShown ? "Hide Studio" : "Show Studio");
+
+    if (studioShown)
+    {
+        studioBackground.setVisible (true);
+    }
+    else
+    {
+        if (! controlsShown)
+            showControls();
+
+        studioBackground.setVisible (false);
+    }
+
+    studioBanner.setVisible (! studioShown);
+    studioMenu.setTopLeftPosition (0, studioShown ? studioHeight : bannerHeight);
+
+    updateButtonLocations();
+    setSize (editorWidth, studioShown ? editorHeight : bannerHeight + controlStripHeight);
+    repaint();
+}
+
+void VantorAudioProcessorEditor::updateButtonLocations()
+{
+    hideControlsButton.setVisible (studioShown);
+    hideStudioButton.setVisible (controlsShown);
+
+    buttonRowY = controlsShown && studioShown ? studioHeight - hideButtonRowOffset
+               : studioShown                  ? studioOnlyButtonRowY
+                                              : bannerButtonRowY;
+
+    auto& pageControl = studioBackground.pageControl;
+
+    hideControlsButton.setTopLeftPosition (hideStudioButton.isVisible() || pageControl.isVisible() ? studioBackground.hideControlsX
+                                                                                                    : loneButtonX,
+                                           buttonRowY);
+    hideStudioButton.setTopLeftPosition (hideControlsButton.isVisible() ? studioBackground.hideStudioX : loneButtonX, buttonRowY);
+
+    pageControl.setTopLeftPosition (pageControl.getX(), buttonRowY);
+    studioBackground.watchVideoButton.setTopLeftPosition (pageControl.getRight() + watchVideoGap, buttonRowY);
+}
+
+void VantorAudioProcessorEditor::disableAllButtonsKeyboardFocus (VantorAudioProcessorEditor& editor, juce::Component& root)
+{
+    for (auto* child : root.getChildren())
+    {
+        child->setWantsKeyboardFocus (false);
+        child->setMouseClickGrabsKeyboardFocus (false);
+        disableAllButtonsKeyboardFocus (editor, *child);
+    }
+}
+
+//==================================================================================================
+// What the editor does with these results is the dispatcher's, which is not built yet: the
+// calls from other threads only leave flags for the message thread.
+
+void VantorAudioProcessorEditor::userSelectionChanged (int index) { lastUserIndex = index; }
+void VantorAudioProcessorEditor::userRequestedNewImage (int) {}
+void VantorAudioProcessorEditor::userRequestedRemoval (int) {}
+void VantorAudioProcessorEditor::userHasHRTFUpdate (int) {}
+void VantorAudioProcessorEditor::userHasSoftwareUpdate (int) {}
+void VantorAudioProcessorEditor::presetsChanged (const juce::String&, bool, bool) {}
+
+void VantorAudioProcessorEditor::statusCheckCallback()
+{
+    statusCheckPending = true;
+    startTimer (500);
+}
+
+void VantorAudioProcessorEditor::headphoneResourceCallback()
+{
+    headphoneListPending = true;
+}
+
+void VantorAudioProcessorEditor::linearPhaseReloadCallback() {}
+void VantorAudioProcessorEditor::linearPhaseUnloadCallback() {}
+
+void VantorAudioProcessorEditor::externalHeadphoneLibrariesCallback()
+{
+    headphoneLibrariesPending = true;
+}
+
+bool VantorAudioProcessorEditor::isInterestedInFileDrag (const juce::StringArray&) { return false; }
+void VantorAudioProcessorEditor::filesDropped (const juce::StringArray&, int, int) {}
+
+void VantorAudioProcessorEditor::presetsSaved (bool fileWritten)
+{
+    if (! fileWritten)
+        lastSaveFailed = true;
+
+    presetsSavedPending = true;
+    startTimer (500);
+}
+
+void VantorAudioProcessorEditor::timerCallback()
+{
+    stopTimer();
+}

@@ -1,0 +1,182 @@
+#pragma once
+
+#include "engine/SonoveilAudioProcessor.h"
+#include "engine/storage/PersistenceManager.h"
+#include "service/ApiHelper.h"
+#include "ui/catalogue/HeadsetCollections.h"
+#include "ui/editor/EditorScreenStandIns.h"
+#include "ui/toolkit/ButtonLookAndFeels.h"
+#include "ui/toolkit/ComponentAttachment.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+/** The plug-in editor: the one window of the interface, 1000 pixels wide, in the VST3 plug-in
+    and in the standalone application. It owns every screen by value, binds their controls to
+    the processor's parameters, and listens to the account store and the service client while
+    it lives.
+
+    Its height follows the usable screen height: a screen under 960 pixels shows less of the
+    480-pixel studio picture above the 320-pixel control strip, and at 836 or less the editor
+    opens with the strip hidden. The two hide buttons cycle three layouts (everything; studio
+    only; strip under the banner).
+
+    Built and destroyed on the message thread (or with the message manager locked); the
+    service client and the account store call in from their own threads, and those calls only
+    raise flags for the message thread. */
+class VantorAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                   public sonoveil::standin::UserInfoListener,
+                                   public sonoveil::standin::OnboardingListener,
+                                   public corvex::ApiHelper::StatusCheckListener,
+                                   public juce::FileDragAndDropTarget,
+                                   public PersistenceManager::Listener,
+                                   private juce::Timer
+{
+public:
+    explicit VantorAudioProcessorEditor (SonoveilAudioProcessor& processor);
+    ~VantorAudioProcessorEditor() override;
+
+    /** Builds the editor for the processor's editor factory. */
+    static juce::AudioProcessorEditor* create (SonoveilAudioProcessor& processor);
+
+    void paint (juce::Graphics&) override;
+
+    // User list (message thread).
+    void userSelectionChanged (int index) override;
+    void userRequestedNewImage (int index) override;
+    void userRequestedRemoval (int index) override;
+    void userHasHRTFUpdate (int index) override;
+    void userHasSoftwareUpdate (int index) override;
+
+    // Onboarding (message thread).
+    void presetsChanged (const juce::String& user, bool newProfileStored, bool noTutorial) override;
+
+    // Service client (its sync thread, under the message manager's lock).
+    void statusCheckCallback() override;
+    void headphoneResourceCallback() override;
+    void linearPhaseReloadCallback() override;
+    void linearPhaseUnloadCallback() override;
+    void externalHeadphoneLibrariesCallback() override;
+
+    // No file dropped on the editor is ever taken.
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+    // Account store (the saving thread, store lock held).
+    void presetsSaved (bool fileWritten) override;
+
+    /** Shows or hides the control strip and resizes the editor; hiding it while the studio is
+        hidden shows the studio first. */
+    void showControls();
+
+    /** Shows or hides the studio picture (the banner takes its place) and resizes the editor;
+        hiding it while the strip is hidden shows the strip first. */
+    void showStudio();
+
+    /** Places the row of buttons on the studio picture for the current layout. */
+    void updateButtonLocations();
+
+    /** Takes keyboard focus away from every component under root, depth first. */
+    static void disableAllButtonsKeyboardFocus (VantorAudioProcessorEditor& editor, juce::Component& root);
+
+    /** Shows the strip, then the studio, where either is hidden. */
+    void showControlsAndStudio();
+
+    /** Closes the headphone and the user menu. */
+    void closeMenus();
+
+    //==============================================================================================
+    SonoveilAudioProcessor& processor;
+    juce::AudioProcessorValueTreeState& parameters;
+    AssetsLoader& assetsLoader;
+    corvex::ComboBoxPersistenceManager& accountStore;
+    corvex::ApiHelper& apiHelper;
+    CorvexStudios& studios;
+
+    // Members in construction order.
+    GrayButtonLookAndFeel hideButtonLook;
+
+    const int screenHeight;
+    const bool isSmallScreen;
+    const int studioHeight;
+    const int editorHeight;
+    int buttonRowY = 0;
+
+    juce::TextButton hideControlsButton { "Hide Controls" };
+    bool controlsShown = true;
+    juce::TextButton hideStudioButton { "Hide Studio" };
+    bool studioShown = true;
+    bool deferredOpening = false;
+    bool suppressNotices = false;
+    bool skipNextUserCheck = false;
+    bool updateCheckRequested = false;
+    bool tutorialPending = false;
+    std::atomic<bool> lastSaveFailed { false };
+    std::atomic<bool> statusCheckPending { false };
+    std::atomic<bool> presetsSavedPending { false };
+    std::atomic<bool> hrtfMissingPending { false };
+    std::atomic<bool> headphoneListPending { false };
+    std::atomic<bool> headphoneLibrariesPending { false };
+
+    sonoveil::standin::OnboardingManager onboarding;
+    int lastUserIndex = -1;
+    BrellicHeadsets headsetCatalogue;
+    sonoveil::standin::Screen updatesInfoLayer;
+    sonoveil::standin::Screen forceSoftwareUpdateLayer;
+    sonoveil::standin::HeadsetMenu headsetMenu;
+    sonoveil::standin::Screen headsetUpdateMessage;
+    sonoveil::standin::UserMenu userMenu;
+    sonoveil::standin::StudioBackground studioBackground;
+    sonoveil::standin::StudioBanner studioBanner;
+    sonoveil::standin::StudioMenu studioMenu;
+    sonoveil::standin::Screen disabledStateLayer;
+    sonoveil::standin::Screen missingComponentsLayer;
+
+    // Parameter bindings: each pushes the parameter's value into its control as it is built.
+    ComponentAttachment masterGainAttachment;
+    ComponentAttachment ambienceAttachment;
+    std::unique_ptr<ComponentAttachment> headphoneModelAttachment;
+    ComponentAttachment hrtfBankSlotAttachment;
+    ComponentAttachment studioRoomAttachment;
+    ComponentAttachment studioListRoomAttachment;
+    juce::AudioProcessorValueTreeState::ComboBoxAttachment surroundLayoutAttachment;
+    ComponentAttachment balanceAttachment;
+    ComponentAttachment hrtfIntensityAttachment;
+    juce::AudioProcessorValueTreeState::ButtonAttachment minimumPhaseAttachment;
+    ComponentAttachment presetAmountAttachment;
+    juce::AudioProcessorValueTreeState::ButtonAttachment limiterBypassAttachment;
+    ComponentAttachment limiterThresholdAttachment;
+    ComponentAttachment limiterInputGainAttachment;
+    ComponentAttachment outputLimiterThresholdAttachment;
+    ComponentAttachment limiterReleaseAttachment;
+    juce::AudioProcessorValueTreeState::ButtonAttachment overloadProtectionAttachment;
+    juce::AudioProcessorValueTreeState::ButtonAttachment ambienceBypassAttachment;
+    juce::AudioProcessorValueTreeState::ButtonAttachment balanceBypassAttachment;
+
+    juce::TooltipWindow tooltipWindow { nullptr, 700 };
+
+    std::function<void()> showAllCallback = [this] { showControlsAndStudio(); };
+    std::function<void()> toggleControlsCallback = [this] { showControls(); };
+    sonoveil::standin::TutorialManager tutorial;
+
+    /** The geometry of a usable screen height (all in pixels). */
+    struct Geometry
+    {
+        int screenHeight;
+        bool isSmallScreen;
+        int studioHeight;
+        int editorHeight;
+    };
+
+    static Geometry geometryFor (int usableScreenHeight);
+
+private:
+    VantorAudioProcessorEditor (SonoveilAudioProcessor& processor, const Geometry& geometry);
+
+    void timerCallback() override;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VantorAudioProcessorEditor)
+};

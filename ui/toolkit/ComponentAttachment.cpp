@@ -1,0 +1,145 @@
+#include "ui/toolkit/ComponentAttachment.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace sonoveil::detail
+{
+    /** The one timer that applies values other threads left for the attachments. Lives while
+        any attachment does; registration and the timer run on the message thread. */
+    class PendingValueTimer : private juce::Timer
+    {
+    public:
+        static constexpr int intervalMs = 33;
+
+        ~PendingValueTimer() override { stopTimer(); }
+
+        void add (ComponentAttachment* attachment)
+        {
+            attachments.push_back (attachment);
+
+            if (! isTimerRunning())
+                startTimer (intervalMs);
+        }
+
+        void remove (ComponentAttachment* attachment)
+        {
+            attachments.erase (std::remove (attachments.begin(), attachments.end(), attachment), attachments.end());
+
+            if (attachments.empty())
+                stopTimer();
+        }
+
+    private:
+        void timerCallback() override
+        {
+            // By index: an update may build or destroy attachments.
+            for (size_t i = 0; i < attachments.size(); ++i)
+                attachments[i]->applyPendingValue();
+        }
+
+        std::vector<ComponentAttachment*> attachments;
+    };
+}
+
+ComponentAttachment::ComponentAttachment (juce::AudioProcessorValueTreeState& s, juce::String id, AttachedComponent& c)
+    : state (s), parameterID (std::move (id)), component (c)
+{
+    jassert (juce::MessageManager::existsAndIsLockedByCurrentThread());
+
+    pendingValueTimer->add (this);
+    state.addParameterListener (parameterID, this);
+    component.addListener (this);
+
+    if (auto* raw = state.getRawParameterValue (parameterID))
+        parameterChanged (parameterID, raw->load());
+}
+
+ComponentAttachment::~ComponentAttachment()
+{
+    state.removeParameterListener (parameterID, this);
+    component.removeListener (this);
+    pendingValueTimer->remove (this);
+}
+
+void ComponentAttachment::parameterChanged (const juce::String&, float newValue)
+{
+    lastValue.store (newValue);
+
+    // The message thread, or a thread holding its lock (a VST3 host building the editor).
+    if (juce::MessageManager::existsAndIsLockedByCurrentThread())
+    {
+        // A value from the message thread is newer than one still waiting from elsewhere.
+        valuePending.store (false);
+        setValue (newValue);
+    }
+    else
+    {
+        valuePending.store (true, std::memory_order_release);
+    }
+}
+
+void ComponentAttachment::applyPendingValue()
+{
+    if (valuePending.exchange (false, std::memory_order_acquire))
+        setValue (lastValue.load());
+}
+
+void ComponentAttachment::setValue (float plainValue)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (state.getParameter (parameterID) == nullptr)
+        return;
+
+    const auto normalised = state.getParameterRange (parameterID).convertTo0to1 (plainValue);
+
+    if (! (normalised == component.getNormalizedValue()))
+    {
+        const auto wasWriting = std::exchange (writingToComponent, true);
+        component.setNormalizedValue (normalised, false);
+        writingToComponent = wasWriting;
+    }
+}
+
+void ComponentAttachment::valueChanged (float, bool wrapInGesture)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (writingToComponent)
+        return;
+
+    auto* parameter = state.getParameter (parameterID);
+    if (parameter == nullptr)
+        return;
+
+    const auto value = component.getNormalizedValue();
+
+    if (parameter->getValue() != value)
+    {
+        if (wrapInGesture)
+            parameter->beginChangeGesture();
+
+        parameter->setValueNotifyingHost (value);
+
+        if (wrapInGesture)
+            parameter->endChangeGesture();
+    }
+}
+
+void ComponentAttachment::beginGesture (const AttachedComponent*)
+{
+    if (auto* parameter = state.getParameter (parameterID))
+    {
+        if (auto* undoManager = state.undoManager)
+            undoManager->beginNewTransaction();
+
+        parameter->beginChangeGesture();
+    }
+}
+
+void ComponentAttachment::endGesture (const AttachedComponent*)
+{
+    if (auto* parameter = state.getParameter (parameterID))
+        parameter->endChangeGesture();
+}
