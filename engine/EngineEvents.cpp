@@ -83,15 +83,30 @@ void EngineEvents::connectStatusChecks (corvex::ApiHelper& client)
 void EngineEvents::disconnectStatusChecks()
 {
     if (statusClient != nullptr)
-        statusClient->statusCheckListener.store (nullptr);
+        releaseStatusChecks();
 
     statusClient = nullptr;
 }
 
 void EngineEvents::updateStatusCheckRegistration()
 {
-    if (statusClient != nullptr)
-        statusClient->statusCheckListener.store (listeners.empty() ? nullptr : this);
+    if (statusClient == nullptr)
+        return;
+
+    // The client serves one listener; an editor that registered itself keeps its place.
+    if (listeners.empty())
+        releaseStatusChecks();
+    else
+    {
+        corvex::ApiHelper::StatusCheckListener* none = nullptr;
+        statusClient->statusCheckListener.compare_exchange_strong (none, this);
+    }
+}
+
+void EngineEvents::releaseStatusChecks()
+{
+    corvex::ApiHelper::StatusCheckListener* self = this;
+    statusClient->statusCheckListener.compare_exchange_strong (self, nullptr);
 }
 
 //==================================================================================================

@@ -104,6 +104,7 @@ private:
     void externalHeadphoneLibrariesCallback() override;
 
     void rememberMessageThread() noexcept;
+    void releaseStatusChecks();
     void updateStatusCheckRegistration();
 
     template <typename Call>

@@ -165,7 +165,9 @@ VantorAudioProcessorEditor::~VantorAudioProcessorEditor()
     // The service client calls its listener only under the message manager's lock, and the store
     // tells its listeners under its own lock, which removing takes: once both are cleared here,
     // no call into this editor is running or can start.
-    apiHelper.statusCheckListener = nullptr;
+    // Only its own registration: the engine's event hub may hold the client's one place.
+    corvex::ApiHelper::StatusCheckListener* self = this;
+    apiHelper.statusCheckListener.compare_exchange_strong (self, nullptr);
     onboarding.listener = nullptr;
     onboarding.downloadScreenListener = nullptr;
     accountStore.removeListener (this);
