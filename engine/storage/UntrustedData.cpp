@@ -217,6 +217,8 @@ namespace
             return true;
         };
 
+        bool seenMarkup = false;
+
         while (! p.isEmpty())
         {
             if (*p != '<')
@@ -227,12 +229,22 @@ namespace
 
             ++p;
 
-            if (*p == '?' || *p == '!')
+            // The declaration may open the text; any other processing instruction, comment,
+            // DOCTYPE or CDATA is refused (JUCE's reader loops forever on some of them, and the
+            // program's own documents have none).
+            if (*p == '?' && ! seenMarkup)
             {
+                seenMarkup = true;
+
                 while (! p.isEmpty() && *p != '>')
                     ++p;
                 continue;
             }
+
+            if (*p == '?' || *p == '!')
+                return false;
+
+            seenMarkup = true;
 
             if (*p == '/')
                 ++p;

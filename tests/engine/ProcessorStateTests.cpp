@@ -243,6 +243,10 @@ TEST (ProcessorState, MalformedStatesLeaveTheProcessorAsItWas)
         return out.getMemoryBlock();
     };
     cases.emplace_back ("text cut inside a character", rawState ("<Sonoveil speakerDelayBypass=\"0\"><PARAM id=\"room\" value=\"0\xc1"));
+    // A second declaration inside the document: JUCE's reader loops for ever on it.
+    cases.emplace_back ("a declaration inside the document",
+                        rawState ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Sonoveil a=\"0,5\"><PARAM id=\"mast0\"/>"
+                                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\nVC2!%\x01"));
     cases.emplace_back ("a name JUCE reads but refuses", rawState ("<Sonoveil speakerDelayBypass=\"0\"><1PARAM id=\"room\" value=\"0\"/></Sonoveil>"));
 
     for (const auto& [name, block] : cases)
