@@ -316,6 +316,19 @@ TEST (PartitionedConvolver, AudioThreadNeitherAllocatesNorLocksWhileFiltersAreBu
 
     done = true;
     loads.join();
+
+    // A loaded machine may not have finished a load by now: keep processing (and counting)
+    // until one has swapped in.
+    for (int block = 0; block < 20000 && convolver.getCurrentIRSize() < 8000; ++block)
+    {
+        juce::dsp::AudioBlock<float> audio (buffer);
+        const ScopedAllocationCount counter (ScopedAllocationCount::Threads::thisThread);
+        convolver.process (juce::dsp::ProcessContextReplacing<float> (audio));
+        allocations += counter.count();
+        locks += counter.lockCount();
+        std::this_thread::sleep_for (std::chrono::microseconds (500));
+    }
+
     EXPECT_EQ (allocations, 0);
     EXPECT_EQ (locks, 0);
     EXPECT_GE (convolver.getCurrentIRSize(), 8000);

@@ -23,10 +23,6 @@
 //==================================================================================================
 // Counting allocator: the host's malloc family, exported so that the plug-in's calls reach it.
 
-extern "C" void* __libc_malloc (size_t);
-extern "C" void* __libc_calloc (size_t, size_t);
-extern "C" void* __libc_realloc (void*, size_t);
-extern "C" void* __libc_memalign (size_t, size_t);
 
 namespace
 {
@@ -121,42 +117,7 @@ namespace
 }
 
 #if SONOVEIL_COUNT_ALLOCATIONS
-extern "C" void* malloc (size_t size)
-{
-    noteAllocation();
-    return __libc_malloc (size);
-}
-
-extern "C" void* calloc (size_t count, size_t size)
-{
-    noteAllocation();
-    return __libc_calloc (count, size);
-}
-
-extern "C" void* realloc (void* pointer, size_t size)
-{
-    noteAllocation();
-    return __libc_realloc (pointer, size);
-}
-
-extern "C" void* memalign (size_t alignment, size_t size)
-{
-    noteAllocation();
-    return __libc_memalign (alignment, size);
-}
-
-extern "C" void* aligned_alloc (size_t alignment, size_t size)
-{
-    noteAllocation();
-    return __libc_memalign (alignment, size);
-}
-
-extern "C" int posix_memalign (void** result, size_t alignment, size_t size)
-{
-    noteAllocation();
-    *result = __libc_memalign (alignment, size);
-    return *result != nullptr ? 0 : ENOMEM;
-}
+#include "MallocInterposers.h"
 #endif
 
 //==================================================================================================

@@ -5,10 +5,6 @@
 #include <cstddef>
 #include <pthread.h>
 
-extern "C" void* __libc_malloc (size_t);
-extern "C" void* __libc_calloc (size_t, size_t);
-extern "C" void* __libc_realloc (void*, size_t);
-extern "C" void* __libc_memalign (size_t, size_t);
 extern "C" void __libc_free (void*);
 
 // The C library's own entry points under their older names, so that the replacements below can
@@ -46,42 +42,7 @@ namespace
     }
 }
 
-extern "C" void* malloc (size_t size)
-{
-    noteAllocation();
-    return __libc_malloc (size);
-}
-
-extern "C" void* calloc (size_t count, size_t size)
-{
-    noteAllocation();
-    return __libc_calloc (count, size);
-}
-
-extern "C" void* realloc (void* pointer, size_t size)
-{
-    noteAllocation();
-    return __libc_realloc (pointer, size);
-}
-
-extern "C" void* memalign (size_t alignment, size_t size)
-{
-    noteAllocation();
-    return __libc_memalign (alignment, size);
-}
-
-extern "C" void* aligned_alloc (size_t alignment, size_t size)
-{
-    noteAllocation();
-    return __libc_memalign (alignment, size);
-}
-
-extern "C" int posix_memalign (void** result, size_t alignment, size_t size)
-{
-    noteAllocation();
-    *result = __libc_memalign (alignment, size);
-    return *result != nullptr ? 0 : ENOMEM;
-}
+#include "MallocInterposers.h"
 
 extern "C" void free (void* pointer)
 {
