@@ -28,6 +28,11 @@ namespace
         // A backstop should the parent be gone: the child never outlives its limit for long.
         ::alarm ((unsigned) (timeLimitMilliseconds / 1000 + 2));
 
+        // What the C library says as the reader dies ("stack smashing detected") is not the
+        // host's to print.
+        if (const int quiet = ::open ("/dev/null", O_WRONLY | O_CLOEXEC); quiet >= 0)
+            ::dup2 (quiet, STDERR_FILENO);
+
         int error = 0;
         const auto* hrtf = mysofa_load_data (static_cast<const char*> (data), numBytes, &error);
         const char verdict = (hrtf != nullptr && error == MYSOFA_OK) ? 'y' : 'n';
