@@ -29,7 +29,9 @@ namespace
         ::alarm ((unsigned) (timeLimitMilliseconds / 1000 + 2));
 
         // What the C library says as the reader dies ("stack smashing detected") is not the
-        // host's to print.
+        // host's to print (the C library writes it to the terminal unless told otherwise).
+        ::setenv ("LIBC_FATAL_STDERR_", "1", 1);
+
         if (const int quiet = ::open ("/dev/null", O_WRONLY | O_CLOEXEC); quiet >= 0)
             ::dup2 (quiet, STDERR_FILENO);
 
