@@ -265,7 +265,7 @@ void SonoveilAudioProcessor::processorLayoutsChanged()
     }
     else
     {
-        params.surroundLayout->setValueNotifyingHost ((float) defaultLayout / 15.0f);
+        params.surroundLayout->setValueNotifyingHost (params.surroundLayout->convertTo0to1 ((float) defaultLayout));
         updateSolosAndMutesOrder (false);
     }
 
@@ -285,7 +285,7 @@ void SonoveilAudioProcessor::setSolosAndMutesOrder (const std::vector<int>& orde
         updateSpeakerRanks (soloMuteIndex, channelOrder, inputLayoutOption);
 
         if (params.surroundLayout != nullptr && roundParameterToInt ((float) params.surroundLayout->get()) != layoutCustom)
-            params.surroundLayout->setValueNotifyingHost (1.0f);
+            params.surroundLayout->setValueNotifyingHost (params.surroundLayout->convertTo0to1 ((float) layoutCustom));
         else
             updateSolosAndMutesOrder (false);
     }

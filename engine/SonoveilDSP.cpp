@@ -171,7 +171,7 @@ void SonoveilDSP::processBlockImplementation (juce::AudioBuffer<float>& buffer, 
 
     sumBuffer.clear();
 
-    if (layout == 0)
+    if (layout == sonoveil::layoutStereo)
     {
         const int rendered = juce::jmin (numChannels, layoutSpeakerCount, speakerCount, numStrips);
 
@@ -182,7 +182,7 @@ void SonoveilDSP::processBlockImplementation (juce::AudioBuffer<float>& buffer, 
     }
     else
     {
-        const int rendered = juce::jmin (layout == 15 ? numChannels : juce::jmin (numChannels, layoutSpeakerCount, speakerCount),
+        const int rendered = juce::jmin (layout == sonoveil::layoutCustom ? numChannels : juce::jmin (numChannels, layoutSpeakerCount, speakerCount),
                                          (int) channelOrder.size());
         const int stripLimit = speakerCount <= 2 ? 2 : speakerCount - 1;
 
@@ -236,16 +236,23 @@ void SonoveilDSP::processBlockImplementation (juce::AudioBuffer<float>& buffer, 
 //==================================================================================================
 void SonoveilDSP::setSurroundLayout (int newLayout, bool reapply)
 {
+    using namespace sonoveil;
+
+    const bool custom = newLayout == layoutCustom;
+
+    // A fixed layout has the loudspeakers of its family's input; a custom one those rendered.
     layout = newLayout;
-    const int count = newLayout == 15 ? speakerCount : RendererTables::layoutSpeakerCount (newLayout);
+    const int count = custom ? speakerCount : getGroupAndCountForInputOption (newLayout).channels;
     layoutSpeakerCount = juce::jmin (count, inputChannelCount);
 
-    if (newLayout == 15 && ! reapply)
+    if (custom && ! reapply)
         return; // the processor has just written the user's custom order
 
-    const int tableLayout = newLayout == 15 ? RendererTables::layoutFamily (inputLayoutOption) : newLayout;
-    const auto& order = RendererTables::channelOrder (tableLayout, speakerCount);
-    channelOrder.assign (order.begin(), order.end());
+    // Re-applied, a custom order gives way to the order of its input family's SMPTE layout. The
+    // renderer's height slots are the fourteen-channel list's positions, and it renders at most
+    // fourteen loudspeakers.
+    const int tableLayout = custom ? (int) getLayoutGroup (inputLayoutOption) : newLayout;
+    getChannelOrderForLayout (channelOrder, tableLayout, juce::jmin (speakerCount, RendererTables::maxRenderedSpeakers));
 }
 
 //==================================================================================================

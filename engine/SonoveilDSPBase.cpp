@@ -145,7 +145,7 @@ void SonoveilDSPBase::processBlock (juce::AudioBuffer<float>& buffer, int numSam
     processBlockImplementation (buffer, n, ambience, ambienceBypassed, headphoneEqBypassed, balanceDb,
                                 balanceBypassed, speakerDelaysBypassed);
 
-    if (! balanceBypassed && layout == 0 && ! buffer.hasBeenCleared() && numChannels >= 2)
+    if (! balanceBypassed && layout == sonoveil::layoutStereo && ! buffer.hasBeenCleared() && numChannels >= 2)
     {
         applyGainOrClear (buffer, 0, n, decibelsToGain (-balanceDb));
         applyGainOrClear (buffer, 1, n, decibelsToGain (balanceDb));
@@ -308,7 +308,7 @@ bool SonoveilDSPBase::loadReverbSurround (int newRoom, bool force)
     selectHrirs();
     setHRTFSurroundImplementation();
 
-    if (layout == 15)
+    if (layout == sonoveil::layoutCustom)
         layoutSpeakerCount = speakerCount;
 
     setSurroundLayout (layout, true);

@@ -3,6 +3,7 @@
 #include "engine/storage/AssetsLoader.h"
 #include "engine/Ebu128LoudnessMeter.h"
 #include "engine/SofaBuffer.h"
+#include "engine/SonoveilLayouts.h"
 #include "engine/platform/HrirResampler.h"
 
 #include "service/ApiHelper.h"
@@ -172,7 +173,7 @@ public:
     int speakerCount = 2;
     int layoutSpeakerCount = 2;
     int inputChannelCount = 16;
-    int inputLayoutOption = 16;
+    int inputLayoutOption = sonoveil::layoutSixteenChannels;
     int clearFieldOption = -1;
     bool minimumPhase = false;
     int headphoneModel = -1;
