@@ -310,8 +310,7 @@ void SonoveilAudioProcessor::updateSolosAndMutesOrder (bool reapply)
     }
 
     publishChannelOrder();
-    renderer.channelOrder = soloMuteIndex;
-    renderer.setSurroundLayout (layout, reapply);
+    renderer.setSurroundLayout (layout, reapply, soloMuteIndex);
 }
 
 void SonoveilAudioProcessor::publishChannelOrder() noexcept

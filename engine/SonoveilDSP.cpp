@@ -234,7 +234,7 @@ void SonoveilDSP::processBlockImplementation (juce::AudioBuffer<float>& buffer, 
 }
 
 //==================================================================================================
-void SonoveilDSP::setSurroundLayout (int newLayout, bool reapply)
+void SonoveilDSP::setSurroundLayout (int newLayout, bool reapply, const std::vector<int>& customOrder)
 {
     using namespace sonoveil;
 
@@ -246,7 +246,12 @@ void SonoveilDSP::setSurroundLayout (int newLayout, bool reapply)
     layoutSpeakerCount = juce::jmin (count, inputChannelCount);
 
     if (custom && ! reapply)
-        return; // the processor has just written the user's custom order
+    {
+        if (&customOrder != &channelOrder)
+            channelOrder.assign (customOrder.begin(), customOrder.end());
+
+        return;
+    }
 
     // Re-applied, a custom order gives way to the order of its input family's SMPTE layout. The
     // renderer's height slots are the fourteen-channel list's positions, and it renders at most

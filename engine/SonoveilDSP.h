@@ -29,7 +29,8 @@ public:
                                      bool ambienceBypassed, bool headphoneEqBypassed, float balanceDb,
                                      bool balanceBypassed, bool speakerDelaysBypassed) override;
     void setHeadphoneEQImplementation (const Asset& response) override;
-    void setSurroundLayout (int layout, bool reapply) override;
+    void setSurroundLayout (int layout, bool reapply, const std::vector<int>& customOrder) override;
+    using SonoveilDSPBase::setSurroundLayout;
 
     /** Reads "lfeCutoff" (Hz, 120 without it) and "lfeBypass" (>= 0.5, off without it) and
         redesigns the low-pass in place when the cut-off or the rate changed. Audio thread or

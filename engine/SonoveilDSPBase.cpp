@@ -394,4 +394,4 @@ void SonoveilDSPBase::loadRoomSurround (const int& overallEqId, const std::vecto
     loadRoomSurroundImplementation (overall, speakers, rooms);
 }
 
-void SonoveilDSPBase::setSurroundLayout (int, bool) {}
+void SonoveilDSPBase::setSurroundLayout (int, bool, const std::vector<int>&) {}

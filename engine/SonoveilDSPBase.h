@@ -151,8 +151,14 @@ protected:
     virtual void setHeadphoneEQImplementation (const Asset& response) = 0;
 
 public:
-    /** Records the layout, its speaker count and the channel order; nothing in the base. */
-    virtual void setSurroundLayout (int layout, bool reapply);
+    /** Records the layout, its speaker count and the channel order; nothing in the base. For
+        "Custom" without re-applying, the channel order becomes `customOrder` (the processor's
+        solo/mute ranks of the user's order); every other case takes the layout's own table.
+        This is the one writer of `channelOrder`. */
+    virtual void setSurroundLayout (int layout, bool reapply, const std::vector<int>& customOrder);
+
+    /** The same, keeping the current order for "Custom" without re-applying. */
+    void setSurroundLayout (int newLayout, bool reapply) { setSurroundLayout (newLayout, reapply, channelOrder); }
 
     /** The HRIR pair the SOFA store selected for strip `strip`, or null before the first set
         was loaded (the strips then keep what they hold) and for a strip without a pair. */
@@ -224,7 +230,7 @@ private:
     std::vector<std::unique_ptr<const ModelMap>> modelMaps;
 
 public:
-    std::vector<int> channelOrder;
+    std::vector<int> channelOrder; // host channel -> renderer slot; written by setSurroundLayout only
     corvex::ComboBoxPersistenceManager userBank;
 
 private:
