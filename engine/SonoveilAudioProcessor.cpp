@@ -555,26 +555,15 @@ void SonoveilAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     if (params.minimumPhase != nullptr)
         renderer.setMinimumPhase (params.minimumPhase->get());
 
-    BlockSettings settings;
-    settings.limiterBypassed = isOn (params.pklLimiterBypass, true);
-    settings.limiterInputGainDb = params.pklLimiterInputGain != nullptr ? params.pklLimiterInputGain->get() : 0.0f;
+    const auto settings = getBlockSettings();
 
     updateOverloadProtection (renderer.loudnessMeter.getMomentaryLoudness(), numSamples);
-
-    settings.ambience = params.ambience != nullptr ? params.ambience->get() / 100.0f : 0.4f;
-    settings.ambienceBypassed = isOn (params.ambienceBypass, false);
-    settings.headphoneEqBypassed = headphoneBypass.load (std::memory_order_relaxed);
-    settings.balance = params.lrBalance != nullptr ? 2.0f * params.lrBalance->get() : 0.0f;
-    settings.balanceBypassed = isOn (params.lrBalanceBypass, false);
-    settings.speakerDelaysBypassed = speakerDelayBypass.load (std::memory_order_relaxed);
 
     // Every block goes through the FIFO so that its delay, which the reported latency includes,
     // never changes whatever block sizes the host sends.
     variableBlockFifo.process (buffer, numSamples, [this, &settings] (juce::AudioBuffer<float>& block, int n)
     {
-        renderer.processBlock (block, n, settings.ambience, settings.ambienceBypassed, settings.headphoneEqBypassed,
-                               settings.balance, settings.balanceBypassed, settings.limiterBypassed,
-                               settings.limiterInputGainDb, settings.speakerDelaysBypassed);
+        renderer.processBlock (block, n, settings);
     });
 
     if (! isOn (params.masterGainBypass, false))
@@ -585,6 +574,22 @@ void SonoveilAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         buffer.clear (ch, 0, numSamples);
 
     updateOutputMeters (buffer, numSamples);
+}
+
+SonoveilAudioProcessor::BlockSettings SonoveilAudioProcessor::getBlockSettings() const noexcept
+{
+    // A missing parameter (a processor built without the tree's ids) reads as its default,
+    // except the limiter, which stays out of the way.
+    BlockSettings settings;
+    settings.ambience = params.ambience != nullptr ? params.ambience->get() / 100.0f : 0.4f;
+    settings.ambienceBypassed = isOn (params.ambienceBypass, false);
+    settings.headphoneEqBypassed = headphoneBypass.load (std::memory_order_relaxed);
+    settings.balanceDb = params.lrBalance != nullptr ? 2.0f * params.lrBalance->get() : 0.0f;
+    settings.balanceBypassed = isOn (params.lrBalanceBypass, false);
+    settings.limiterBypassed = isOn (params.pklLimiterBypass, true);
+    settings.limiterInputGainDb = params.pklLimiterInputGain != nullptr ? params.pklLimiterInputGain->get() : 0.0f;
+    settings.speakerDelaysBypassed = speakerDelayBypass.load (std::memory_order_relaxed);
+    return settings;
 }
 
 void SonoveilAudioProcessor::applyInputStage (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept

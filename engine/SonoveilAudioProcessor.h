@@ -107,6 +107,12 @@ public:
     /** Studio index of a "room" value: the last studio whose first room value is at most it. */
     int getStudioIndex (int roomValue) const;
 
+    using BlockSettings = SonoveilDSPBase::BlockSettings;
+
+    /** The renderer's settings from the parameters and options of the moment, as `processBlock`
+        and the offline render pass them. Reads atomics only: any thread, no allocation. */
+    BlockSettings getBlockSettings() const noexcept;
+
     //==============================================================================================
     // Members, in construction order.
 
@@ -170,18 +176,6 @@ public:
     LimiterCalls limiterCalls;
 
 private:
-    struct BlockSettings
-    {
-        float ambience;
-        bool ambienceBypassed;
-        bool headphoneEqBypassed;
-        float balance;
-        bool balanceBypassed;
-        bool limiterBypassed;
-        float limiterInputGainDb;
-        bool speakerDelaysBypassed;
-    };
-
     void registerParameterListeners (bool add);
     void applyGain (juce::AudioBuffer<float>& buffer, int channel, int gainIndex, float gainDb, int numSamples) noexcept;
     void applyMasterGain (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;

@@ -161,10 +161,15 @@ void SonoveilDSP::renderLfe (const float* input, int numSamples) noexcept
     }
 }
 
-void SonoveilDSP::processBlockImplementation (juce::AudioBuffer<float>& buffer, int numSamples, float ambience,
-                                              bool ambienceBypassed, bool headphoneEqBypassed, float balanceDb,
-                                              bool balanceBypassed, bool speakerDelaysBypassed)
+void SonoveilDSP::processBlockImplementation (juce::AudioBuffer<float>& buffer, int numSamples,
+                                              const BlockSettings& settings)
 {
+    const float ambience = settings.ambience;
+    const bool ambienceBypassed = settings.ambienceBypassed;
+    const float balanceDb = settings.balanceDb;
+    const bool balanceBypassed = settings.balanceBypassed;
+    const bool speakerDelaysBypassed = settings.speakerDelaysBypassed;
+
     const int numChannels = buffer.getNumChannels();
     const int n = juce::jlimit (0, buffer.getNumSamples(), numSamples);
     const int numStrips = (int) strips.size();
@@ -229,7 +234,7 @@ void SonoveilDSP::processBlockImplementation (juce::AudioBuffer<float>& buffer, 
     if (! overallEqMissing)
         overallEqConvolver.process (juce::dsp::ProcessContextReplacing<float> (pair));
 
-    if (! headphoneEqBypassed)
+    if (! settings.headphoneEqBypassed)
         headphoneEqConvolver.process (juce::dsp::ProcessContextReplacing<float> (pair));
 }
 

@@ -132,23 +132,19 @@ void SonoveilDSPBase::initialize (int blockSize, int newSampleRate)
     historyWritePosition = historyFill = 0;
 }
 
-void SonoveilDSPBase::processBlock (juce::AudioBuffer<float>& buffer, int numSamples, float ambience,
-                                    bool ambienceBypassed, bool headphoneEqBypassed, float balanceDb,
-                                    bool balanceBypassed, bool limiterBypassedNow, float limiterInputGainDb,
-                                    bool speakerDelaysBypassed)
+void SonoveilDSPBase::processBlock (juce::AudioBuffer<float>& buffer, int numSamples, const BlockSettings& settings)
 {
     juce::ScopedNoDenormals noDenormals;
 
     const int n = juce::jlimit (0, buffer.getNumSamples(), numSamples);
     const int numChannels = buffer.getNumChannels();
 
-    processBlockImplementation (buffer, n, ambience, ambienceBypassed, headphoneEqBypassed, balanceDb,
-                                balanceBypassed, speakerDelaysBypassed);
+    processBlockImplementation (buffer, n, settings);
 
-    if (! balanceBypassed && layout == sonoveil::layoutStereo && ! buffer.hasBeenCleared() && numChannels >= 2)
+    if (! settings.balanceBypassed && layout == sonoveil::layoutStereo && ! buffer.hasBeenCleared() && numChannels >= 2)
     {
-        applyGainOrClear (buffer, 0, n, decibelsToGain (-balanceDb));
-        applyGainOrClear (buffer, 1, n, decibelsToGain (balanceDb));
+        applyGainOrClear (buffer, 0, n, decibelsToGain (-settings.balanceDb));
+        applyGainOrClear (buffer, 1, n, decibelsToGain (settings.balanceDb));
     }
 
     if (limiter == nullptr || outputLimiter == nullptr || numChannels < 2)
@@ -160,7 +156,7 @@ void SonoveilDSPBase::processBlock (juce::AudioBuffer<float>& buffer, int numSam
         loudnessMeter.processBlock (binaural);
     }
 
-    const float inputGain = decibelsToGain (limiterInputGainDb);
+    const float inputGain = decibelsToGain (settings.limiterInputGainDb);
     const bool limitersRan = limiterState != 3;
 
     if (limitersRan)
@@ -225,11 +221,11 @@ void SonoveilDSPBase::processBlock (juce::AudioBuffer<float>& buffer, int numSam
     if (! limitersRan)
         rememberUnlimited (buffer, n);
 
-    if (limiterBypassedNow != limiterBypassed)
+    if (settings.limiterBypassed != limiterBypassed)
     {
-        limiterBypassed = limiterBypassedNow;
+        limiterBypassed = settings.limiterBypassed;
 
-        if (limiterBypassedNow)
+        if (limiterBypassed)
         {
             limiterState = 2;
         }

@@ -59,6 +59,21 @@ public:
         float delaySeconds = 0.0f;
     };
 
+    /** What one block of rendering takes besides the audio: the processor reads it from its
+        parameters and options once per block (`SonoveilAudioProcessor::getBlockSettings`).
+        The defaults are those of the parameters. */
+    struct BlockSettings
+    {
+        float ambience = 0.4f;             // the room responses' share, 0 to 1
+        bool ambienceBypassed = false;
+        bool headphoneEqBypassed = false;
+        float balanceDb = 0.0f;            // left -balance, right +balance
+        bool balanceBypassed = false;
+        bool limiterBypassed = false;
+        float limiterInputGainDb = 0.0f;
+        bool speakerDelaysBypassed = true;
+    };
+
     /** A model of the downloaded headphone list as the renderer keeps it. */
     struct Model
     {
@@ -78,10 +93,8 @@ public:
     /** Prepares every stage for a block size and rate. Allocates; loaded responses stay. */
     void initialize (int blockSize, int sampleRate);
 
-    /** Renders one block in place (audio thread). Balance in dB, limiter input gain in dB. */
-    void processBlock (juce::AudioBuffer<float>& buffer, int numSamples, float ambience, bool ambienceBypassed,
-                       bool headphoneEqBypassed, float balanceDb, bool balanceBypassed, bool limiterBypassed,
-                       float limiterInputGainDb, bool speakerDelaysBypassed);
+    /** Renders one block in place (audio thread). */
+    void processBlock (juce::AudioBuffer<float>& buffer, int numSamples, const BlockSettings& settings);
 
     //==============================================================================================
     // Room and layout.
@@ -145,9 +158,8 @@ protected:
     virtual void loadRoomAmbisonicImplementation (const std::vector<const double*>& responses) = 0;
     virtual void setHRTFSurroundImplementation() = 0;
     virtual void initializeImplementation (const juce::dsp::ProcessSpec& spec) = 0;
-    virtual void processBlockImplementation (juce::AudioBuffer<float>& buffer, int numSamples, float ambience,
-                                             bool ambienceBypassed, bool headphoneEqBypassed, float balanceDb,
-                                             bool balanceBypassed, bool speakerDelaysBypassed) = 0;
+    virtual void processBlockImplementation (juce::AudioBuffer<float>& buffer, int numSamples,
+                                             const BlockSettings& settings) = 0;
     virtual void setHeadphoneEQImplementation (const Asset& response) = 0;
 
 public:
