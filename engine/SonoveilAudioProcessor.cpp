@@ -1,5 +1,6 @@
 #include "engine/SonoveilAudioProcessor.h"
 #include "engine/EditorFactory.h"
+#include "engine/Levels.h"
 
 #include "service/identity/SabrelAPI.h"
 
@@ -25,11 +26,6 @@ namespace
 
         const auto canonical = juce::AudioChannelSet::canonicalChannelSet (channels);
         return canonical.isDisabled() ? juce::AudioChannelSet::discreteChannels (channels) : canonical;
-    }
-
-    float gainFromDb (float db) noexcept
-    {
-        return db <= -100.0f ? 0.0f : std::pow (10.0f, 0.05f * db);
     }
 
     bool isOn (const juce::AudioParameterBool* parameter, bool whenMissing) noexcept
@@ -637,25 +633,9 @@ void SonoveilAudioProcessor::applyInputStage (juce::AudioBuffer<float>& buffer, 
 
     for (int j = 0; j < channels; ++j)
     {
-        if (cleared || numSamples <= 0)
-        {
-            inputPeakLevels[(size_t) j] = 0.0f;
-            inputRmsLevels[(size_t) j] = 0.0f;
-            continue;
-        }
-
-        const auto* data = buffer.getReadPointer (j);
-        float peak = 0.0f;
-        double sum = 0.0;
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            peak = std::max (peak, std::abs (data[i]));
-            sum += (double) data[i] * (double) data[i];
-        }
-
-        inputPeakLevels[(size_t) j] = peak;
-        inputRmsLevels[(size_t) j] = (float) std::sqrt (sum / numSamples);
+        const auto levels = cleared ? PeakAndRms {} : measurePeakAndRms (buffer.getReadPointer (j), numSamples);
+        inputPeakLevels[(size_t) j] = levels.peak;
+        inputRmsLevels[(size_t) j] = levels.rms;
     }
 }
 
@@ -665,7 +645,7 @@ void SonoveilAudioProcessor::applyGain (juce::AudioBuffer<float>& buffer, int ch
     if (gainIndex < 0 || gainIndex >= (int) lastChannelGains.size())
         return;
 
-    const auto target = gainFromDb (gainDb);
+    const auto target = decibelsToGain (gainDb);
     auto& last = lastChannelGains[(size_t) gainIndex];
 
     if (! buffer.hasBeenCleared())
@@ -716,7 +696,7 @@ void SonoveilAudioProcessor::updateOverloadProtection (float momentary, int numS
 
 void SonoveilAudioProcessor::applyMasterGain (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
 {
-    const auto target = params.masterGain != nullptr ? gainFromDb (params.masterGain->get()) : 1.0f;
+    const auto target = params.masterGain != nullptr ? decibelsToGain (params.masterGain->get()) : 1.0f;
     const auto last = lastMasterGain;
 
     if (last == target)
@@ -740,24 +720,12 @@ void SonoveilAudioProcessor::updateOutputMeters (const juce::AudioBuffer<float>&
 
     for (int ch = 0; ch < std::min (2, outputs); ++ch)
     {
-        float peak = 0.0f, rms = 0.0f;
+        const auto levels = buffer.hasBeenCleared() || ch >= buffer.getNumChannels()
+                                ? PeakAndRms {}
+                                : measurePeakAndRms (buffer.getReadPointer (ch), numSamples);
 
-        if (! buffer.hasBeenCleared() && numSamples > 0 && ch < buffer.getNumChannels())
-        {
-            const auto* data = buffer.getReadPointer (ch);
-            double sum = 0.0;
-
-            for (int i = 0; i < numSamples; ++i)
-            {
-                peak = std::max (peak, std::abs (data[i]));
-                sum += (double) data[i] * (double) data[i];
-            }
-
-            rms = (float) std::sqrt (sum / numSamples);
-        }
-
-        outputLevels[(size_t) (2 * ch)].exchange (peak);
-        outputLevels[(size_t) (2 * ch + 1)].exchange (rms);
+        outputLevels[(size_t) (2 * ch)].exchange (levels.peak);
+        outputLevels[(size_t) (2 * ch + 1)].exchange (levels.rms);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "engine/SonoveilDSP.h"
 
+#include "engine/Levels.h"
 #include "engine/RendererTables.h"
 #include "engine/StereoSource.h"
 
@@ -211,8 +212,8 @@ void SonoveilDSP::processBlockImplementation (juce::AudioBuffer<float>& buffer, 
 
             if (k == 2 && ! balanceBypassed)
             {
-                leftGain *= decibelsToGain (-balanceDb);
-                rightGain *= decibelsToGain (balanceDb);
+                leftGain *= sonoveil::decibelsToGain (-balanceDb);
+                rightGain *= sonoveil::decibelsToGain (balanceDb);
             }
 
             addToSum (strips[(size_t) k]->process (buffer.getReadPointer (j), n, ambienceBypassed, ambience,
@@ -282,7 +283,7 @@ void SonoveilDSP::loadRoomSurroundImplementation (const Asset& overallEq, const 
 
         if (speaker.gainDb != 0.0f)
         {
-            const float gain = decibelsToGain (speaker.gainDb);
+            const float gain = sonoveil::decibelsToGain (speaker.gainDb);
 
             if (gain == 0.0f)
                 response.clear();

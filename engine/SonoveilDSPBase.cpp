@@ -1,5 +1,6 @@
 #include "engine/SonoveilDSPBase.h"
 
+#include "engine/Levels.h"
 #include "engine/RendererTables.h"
 
 #include "service/BuiltInHeadphoneNames.h"
@@ -61,11 +62,6 @@ namespace
         else
             buffer.applyGain (channel, 0, numSamples, gain);
     }
-}
-
-float SonoveilDSPBase::decibelsToGain (float decibels) noexcept
-{
-    return decibels > -100.0f ? std::pow (10.0f, decibels / 20.0f) : 0.0f;
 }
 
 //==================================================================================================
@@ -143,8 +139,8 @@ void SonoveilDSPBase::processBlock (juce::AudioBuffer<float>& buffer, int numSam
 
     if (! settings.balanceBypassed && layout == sonoveil::layoutStereo && ! buffer.hasBeenCleared() && numChannels >= 2)
     {
-        applyGainOrClear (buffer, 0, n, decibelsToGain (-settings.balanceDb));
-        applyGainOrClear (buffer, 1, n, decibelsToGain (settings.balanceDb));
+        applyGainOrClear (buffer, 0, n, sonoveil::decibelsToGain (-settings.balanceDb));
+        applyGainOrClear (buffer, 1, n, sonoveil::decibelsToGain (settings.balanceDb));
     }
 
     if (limiter == nullptr || outputLimiter == nullptr || numChannels < 2)
@@ -156,7 +152,7 @@ void SonoveilDSPBase::processBlock (juce::AudioBuffer<float>& buffer, int numSam
         loudnessMeter.processBlock (binaural);
     }
 
-    const float inputGain = decibelsToGain (settings.limiterInputGainDb);
+    const float inputGain = sonoveil::decibelsToGain (settings.limiterInputGainDb);
     const bool limitersRan = limiterState != 3;
 
     if (limitersRan)

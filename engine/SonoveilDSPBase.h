@@ -176,9 +176,6 @@ public:
         was loaded (the strips then keep what they hold) and for a strip without a pair. */
     const juce::AudioBuffer<float>* getHrirPair (int strip) const noexcept;
 
-    /** 10^(dB / 20), or 0 at -100 dB and below. */
-    static float decibelsToGain (float decibels) noexcept;
-
     //==============================================================================================
     // Members, in construction order. The interface reads the asset loader, the user bank, the
     // model map, the headphone-EQ arguments, the limiter handles and the loudness meter directly.
