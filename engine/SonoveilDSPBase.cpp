@@ -153,11 +153,11 @@ void SonoveilDSPBase::processBlock (juce::AudioBuffer<float>& buffer, int numSam
     }
 
     const float inputGain = sonoveil::decibelsToGain (settings.limiterInputGainDb);
-    const bool limitersRan = limiterState != 3;
+    const bool limitersRan = limiterState != LimiterState::off;
 
     if (limitersRan)
     {
-        const bool fading = limiterState == 0 || limiterState == 2;
+        const bool fading = limiterState == LimiterState::fadingIn || limiterState == LimiterState::fadingOut;
 
         // While fading, the unlimited side stays without the input gain, so that both ends of
         // the crossfade meet the off state's signal without a level step.
@@ -185,7 +185,7 @@ void SonoveilDSPBase::processBlock (juce::AudioBuffer<float>& buffer, int numSam
                 PKL_OutputLimiter_processSamplesStereo_float (outputLimiter, limitedLeft, limitedRight,
                                                               limitedLeft, limitedRight, (uint32_t) count);
 
-                const bool fadingIn = limiterState == 0;
+                const bool fadingIn = limiterState == LimiterState::fadingIn;
 
                 for (int channel = 0; channel < 2; ++channel)
                 {
@@ -201,7 +201,7 @@ void SonoveilDSPBase::processBlock (juce::AudioBuffer<float>& buffer, int numSam
                 }
             }
 
-            limiterState = limiterState == 0 ? 1 : 3;
+            limiterState = limiterState == LimiterState::fadingIn ? LimiterState::on : LimiterState::off;
         }
         else
         {
@@ -223,14 +223,14 @@ void SonoveilDSPBase::processBlock (juce::AudioBuffer<float>& buffer, int numSam
 
         if (limiterBypassed)
         {
-            limiterState = 2;
+            limiterState = LimiterState::fadingOut;
         }
         else
         {
             if (! limitersRan)
                 primeLimitersForFadeIn (inputGain);
 
-            limiterState = 0;
+            limiterState = LimiterState::fadingIn;
         }
     }
 }

@@ -204,7 +204,10 @@ public:
     PKL_OutputLimiter* outputLimiter = nullptr;
 
 private:
-    int limiterState = 1; // 0 fading in, 1 on, 2 fading out, 3 off
+    // A bypass change crossfades between the limited and the unlimited pair over one block.
+    enum class LimiterState { fadingIn, on, fadingOut, off };
+
+    LimiterState limiterState = LimiterState::on;
     bool limiterBypassed = false;
     juce::AudioBuffer<float> limiterBuffer { 2, 512 };
 
