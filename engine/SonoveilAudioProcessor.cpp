@@ -123,8 +123,6 @@ SonoveilAudioProcessor::SonoveilAudioProcessor (int numChannels)
       factoryPresets (parameters, renderer.userBank),
       apiHelper (renderer.userBank, renderer.assetsLoader, renderer),
       studios (renderer.assetsLoader),
-      inputPeakLevels ((size_t) numChannels, 0.0f),
-      inputRmsLevels ((size_t) numChannels, 0.0f),
       lfeCutoffDictionary ((size_t) studioDictionarySize, 160.0f),
       lastChannelGains ((size_t) numChannels, 0.0f),
       variableBlockFifo (numChannels),
@@ -136,6 +134,10 @@ SonoveilAudioProcessor::SonoveilAudioProcessor (int numChannels)
       channelOrder (makeIdentityOrder()),
       soloMuteIndex (makeIdentityOrder())
 {
+    for (auto* levels : { &inputPeakLevels, &inputRmsLevels })
+        for (auto& level : *levels)
+            level.store (0.0f);
+
     for (auto& level : outputLevels)
         level.store (0.0f);
 
@@ -634,8 +636,8 @@ void SonoveilAudioProcessor::applyInputStage (juce::AudioBuffer<float>& buffer, 
     for (int j = 0; j < channels; ++j)
     {
         const auto levels = cleared ? PeakAndRms {} : measurePeakAndRms (buffer.getReadPointer (j), numSamples);
-        inputPeakLevels[(size_t) j] = levels.peak;
-        inputRmsLevels[(size_t) j] = levels.rms;
+        inputPeakLevels[(size_t) j].store (levels.peak, std::memory_order_relaxed);
+        inputRmsLevels[(size_t) j].store (levels.rms, std::memory_order_relaxed);
     }
 }
 

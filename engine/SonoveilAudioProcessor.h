@@ -133,7 +133,13 @@ public:
     juce::String lastSoloedState;                    // message thread only; round-tripped by the state
     std::atomic<bool> headphoneBypass { false };
     std::atomic<bool> speakerDelayBypass { true };
-    std::vector<float> inputPeakLevels, inputRmsLevels;
+
+    /** Input meters: peak and RMS (linear) of each host channel's last block after gains, solo
+        and mute. The audio thread stores each entry of the active channels once per block,
+        relaxed; any thread loads them (the interface from a timer). Entries are independent, so
+        a reader may see channels of two neighbouring blocks; the others keep their last values. */
+    std::array<std::atomic<float>, sonoveil::maxChannels> inputPeakLevels {}, inputRmsLevels {};
+
     std::vector<float> lfeCutoffDictionary;
     std::vector<float> lastChannelGains;
 
