@@ -109,21 +109,35 @@ void SecondOrderIIRFilter::reset() noexcept
 }
 
 //==============================================================================
-void Ebu128LoudnessMeter::LoudnessHistogram::allocate()
+void Ebu128LoudnessMeter::GatedHistogram::allocate()
 {
     counts.assign ((size_t) (highestKey - lowestKey + 1), 0);
     clear();
 }
 
-void Ebu128LoudnessMeter::LoudnessHistogram::clear() noexcept
+void Ebu128LoudnessMeter::GatedHistogram::clear() noexcept
 {
     std::fill (counts.begin(), counts.end(), 0);
     total = 0;
     largestKey = lowestKey;
+
+    blocksAboveAbsoluteGate = 0;
+    energyAboveAbsoluteGate = 0.0;
+    relativeGate = absoluteThreshold;
 }
 
-void Ebu128LoudnessMeter::LoudnessHistogram::add (double loudness) noexcept
+void Ebu128LoudnessMeter::GatedHistogram::add (double energy, double loudness) noexcept
 {
+    if (loudness > absoluteThreshold)
+    {
+        ++blocksAboveAbsoluteGate;
+        energyAboveAbsoluteGate += energy;
+        relativeGate = 10.0 * std::log10 (energyAboveAbsoluteGate / blocksAboveAbsoluteGate) - gateOffset;
+    }
+
+    if (! (loudness > lowestBlockLoudnessToConsider))
+        return;
+
     const double tenths = std::clamp (loudness * 10.0, (double) lowestKey, (double) highestKey);
     const int key = std::clamp (Ebu128LoudnessMeter::round (tenths), lowestKey, highestKey);
     ++counts[(size_t) (key - lowestKey)];
@@ -131,15 +145,23 @@ void Ebu128LoudnessMeter::LoudnessHistogram::add (double loudness) noexcept
     largestKey = std::max (largestKey, key);
 }
 
-int Ebu128LoudnessMeter::LoudnessHistogram::firstKeyAtOrAbove (double gate) const noexcept
+bool Ebu128LoudnessMeter::GatedHistogram::getGatedKeys (int& firstKey, int& lastKey) const noexcept
 {
+    // The absolute gate holds even when the relative one falls below it (quiet programme).
+    const double gate = std::max (relativeGate, absoluteThreshold);
+
+    if (total == 0 || ! (gate < largestKey / 10.0))
+        return false;
+
     const double tenths = std::clamp (gate * 10.0, (double) lowestKey, (double) highestKey);
     int key = std::max (lowestKey, (int) tenths); // truncation toward zero, as the gate's resolution
 
     while (key <= largestKey && countAt (key) == 0)
         ++key;
 
-    return key;
+    firstKey = key;
+    lastKey = largestKey;
+    return true;
 }
 
 //==============================================================================
@@ -197,12 +219,12 @@ void Ebu128LoudnessMeter::prepareToPlay (double sampleRate, int numberOfInputCha
 
     momentaryLoudnessForIndividualChannels.assign ((size_t) numberOfChannels, minimalReturnValue);
 
-    histogramOfBlockLoudness.allocate();
-    histogramOfBlockLoudnessLRA.allocate();
+    integratedGating.allocate();
+    loudnessRangeGating.allocate();
 
-    energyOfHistogramKey.resize ((size_t) (LoudnessHistogram::highestKey - LoudnessHistogram::lowestKey + 1));
-    for (int key = LoudnessHistogram::lowestKey; key <= LoudnessHistogram::highestKey; ++key)
-        energyOfHistogramKey[(size_t) (key - LoudnessHistogram::lowestKey)] = std::pow (10.0, (key * 0.1 + 0.691) * 0.1);
+    energyOfHistogramKey.resize ((size_t) (GatedHistogram::highestKey - GatedHistogram::lowestKey + 1));
+    for (int key = GatedHistogram::lowestKey; key <= GatedHistogram::highestKey; ++key)
+        energyOfHistogramKey[(size_t) (key - GatedHistogram::lowestKey)] = std::pow (10.0, (key * 0.1 + 0.691) * 0.1);
 
     reset();
 }
@@ -217,15 +239,8 @@ void Ebu128LoudnessMeter::reset() noexcept
     numberOfBinsSinceLastGateEvaluation = 1;
     measurementDuration = 0;
 
-    numberOfBlocksToCalculateRelativeThreshold = 0;
-    sumOfAllBlocksToCalculateRelativeThreshold = 0.0;
-    relativeThreshold = absoluteThreshold;
-    numberOfBlocksToCalculateRelativeThresholdLRA = 0;
-    sumOfAllBlocksToCalculateRelativeThresholdLRA = 0.0;
-    relativeThresholdLRA = absoluteThreshold;
-
-    histogramOfBlockLoudness.clear();
-    histogramOfBlockLoudnessLRA.clear();
+    integratedGating.clear();
+    loudnessRangeGating.clear();
 
     integratedLoudness = minimalReturnValue;
     shortTermLoudness = maximumShortTermLoudness = minimalReturnValue;
@@ -393,34 +408,20 @@ void Ebu128LoudnessMeter::updateIntegratedLoudness() noexcept
     const bool blockIsComplete = measurementDuration * numberOfBinsToCover100ms >= numberOfBinsToCover400ms;
 
     if (blockIsComplete && std::isfinite (loudness))
-    {
-        if (loudness > absoluteThreshold)
-        {
-            ++numberOfBlocksToCalculateRelativeThreshold;
-            sumOfAllBlocksToCalculateRelativeThreshold += energy;
-            relativeThreshold = 10.0 * std::log10 (sumOfAllBlocksToCalculateRelativeThreshold
-                                                   / numberOfBlocksToCalculateRelativeThreshold) - 10.691;
-        }
+        integratedGating.add (energy, loudness);
 
-        if (loudness > lowestBlockLoudnessToConsider)
-            histogramOfBlockLoudness.add (loudness);
-    }
+    int firstKey = 0, lastKey = 0;
 
-    const auto& histogram = histogramOfBlockLoudness;
-
-    // The absolute gate holds even when the relative one falls below it (quiet programme).
-    const double gate = std::max (relativeThreshold, absoluteThreshold);
-
-    if (histogram.isEmpty() || ! (gate < histogram.getLargestKey() / 10.0))
+    if (! integratedGating.getGatedKeys (firstKey, lastKey))
         return;
 
     double energySum = 0.0;
     double countSum = 0.0;
 
-    for (int key = histogram.firstKeyAtOrAbove (gate); key <= histogram.getLargestKey(); ++key)
+    for (int key = firstKey; key <= lastKey; ++key)
     {
-        const int count = histogram.countAt (key);
-        energySum += count * energyOfHistogramKey[(size_t) (key - LoudnessHistogram::lowestKey)];
+        const int count = integratedGating.countAt (key);
+        energySum += count * energyOfHistogramKey[(size_t) (key - GatedHistogram::lowestKey)];
         countSum += count;
     }
 
@@ -438,27 +439,14 @@ void Ebu128LoudnessMeter::updateLoudnessRange (bool blockIsSilent) noexcept
     const bool windowIsComplete = measurementDuration * numberOfBinsToCover100ms >= numberOfBins;
 
     if (windowIsComplete && std::isfinite (loudness))
-    {
-        if (loudness > absoluteThreshold)
-        {
-            ++numberOfBlocksToCalculateRelativeThresholdLRA;
-            sumOfAllBlocksToCalculateRelativeThresholdLRA += energy;
-            relativeThresholdLRA = 10.0 * std::log10 (sumOfAllBlocksToCalculateRelativeThresholdLRA
-                                                      / numberOfBlocksToCalculateRelativeThresholdLRA) - 20.691;
-        }
+        loudnessRangeGating.add (energy, loudness);
 
-        if (loudness > lowestBlockLoudnessToConsider)
-            histogramOfBlockLoudnessLRA.add (loudness);
-    }
+    int firstKey = 0, largestKey = 0;
 
-    const auto& histogram = histogramOfBlockLoudnessLRA;
-    const double gate = std::max (relativeThresholdLRA, absoluteThreshold);
-
-    if (histogram.isEmpty() || ! (gate < histogram.getLargestKey() / 10.0))
+    if (! loudnessRangeGating.getGatedKeys (firstKey, largestKey))
         return;
 
-    const int firstKey = histogram.firstKeyAtOrAbove (gate);
-    const int largestKey = histogram.getLargestKey();
+    const auto& histogram = loudnessRangeGating;
 
     long long total = 0;
     for (int key = firstKey; key <= largestKey; ++key)

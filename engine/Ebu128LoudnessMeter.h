@@ -97,28 +97,42 @@ public:
     static int round (double d) noexcept;
 
 private:
-    // A count per loudness value at 0.1 LU steps, from lowestBlockLoudnessToConsider up to
-    // +100 LUFS (louder values are counted at the top), so metering never allocates.
-    class LoudnessHistogram
+    // Gating blocks as BS.1770 gates them: a count per block loudness at 0.1 LU steps, from
+    // lowestBlockLoudnessToConsider up to +100 LUFS (louder blocks are counted at the top), so
+    // metering never allocates; an absolute gate at absoluteThreshold and a relative one below
+    // the mean energy of the blocks above it. The integrated loudness and the loudness range
+    // differ only in that relative gate.
+    class GatedHistogram
     {
     public:
         static constexpr int lowestKey = -1000;
         static constexpr int highestKey = 1000;
 
+        /** `relativeGateOffset`: the relative gate's distance below the mean in LU, plus the
+            0.691 of the loudness formula. */
+        explicit GatedHistogram (double relativeGateOffset) noexcept : gateOffset (relativeGateOffset) {}
+
         void allocate();
         void clear() noexcept;
-        void add (double loudness) noexcept;
-        bool isEmpty() const noexcept { return total == 0; }
-        int getLargestKey() const noexcept { return largestKey; }
 
-        /** The smallest key in use at or above `gate` (truncated to 0.1 LU), or largest + 1. */
-        int firstKeyAtOrAbove (double gate) const noexcept;
+        /** Counts one gating block: its weighted mean square and its loudness. */
+        void add (double energy, double loudness) noexcept;
+
+        /** The keys from the first in use at or above both gates to the largest in use; false,
+            with nothing written, while no key lies above the gates. */
+        bool getGatedKeys (int& firstKey, int& lastKey) const noexcept;
+
         int countAt (int key) const noexcept { return counts[(size_t) (key - lowestKey)]; }
 
     private:
         std::vector<int> counts;
         long long total = 0;
         int largestKey = lowestKey;
+
+        double gateOffset;
+        int blocksAboveAbsoluteGate = 0;
+        double energyAboveAbsoluteGate = 0.0;
+        double relativeGate = absoluteThreshold;
     };
 
     void addSquares (int numChannelsToAdd, int startSample, int numSamples) noexcept;
@@ -146,22 +160,14 @@ private:
     std::vector<double> channelWeighting;
     std::vector<float> momentaryLoudnessForIndividualChannels;
 
-    int numberOfBlocksToCalculateRelativeThreshold = 0;
-    double sumOfAllBlocksToCalculateRelativeThreshold = 0.0;
-    double relativeThreshold = absoluteThreshold;
-
-    int numberOfBlocksToCalculateRelativeThresholdLRA = 0;
-    double sumOfAllBlocksToCalculateRelativeThresholdLRA = 0.0;
-    double relativeThresholdLRA = absoluteThreshold;
-
-    LoudnessHistogram histogramOfBlockLoudness;
+    GatedHistogram integratedGating { 10.691 };   // 10 LU below the mean
     std::vector<double> energyOfHistogramKey; // weighted mean square of each key's loudness
 
     float integratedLoudness = minimalReturnValue;
     float shortTermLoudness = minimalReturnValue, maximumShortTermLoudness = minimalReturnValue;
     float momentaryLoudness = minimalReturnValue, maximumMomentaryLoudness = minimalReturnValue;
 
-    LoudnessHistogram histogramOfBlockLoudnessLRA;
+    GatedHistogram loudnessRangeGating { 20.691 }; // 20 LU below the mean
     float loudnessRangeStart = minimalReturnValue, loudnessRangeEnd = minimalReturnValue;
 
     bool freezeLoudnessRangeOnSilence = false;

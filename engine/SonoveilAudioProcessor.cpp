@@ -1,5 +1,6 @@
 #include "engine/SonoveilAudioProcessor.h"
 #include "engine/EditorFactory.h"
+#include "engine/Levels.h"
 #include "engine/storage/UntrustedData.h"
 
 #include "service/identity/SabrelAPI.h"
@@ -26,11 +27,6 @@ namespace
 
         const auto canonical = juce::AudioChannelSet::canonicalChannelSet (channels);
         return canonical.isDisabled() ? juce::AudioChannelSet::discreteChannels (channels) : canonical;
-    }
-
-    float gainFromDb (float db) noexcept
-    {
-        return db <= -100.0f ? 0.0f : std::pow (10.0f, 0.05f * db);
     }
 
     bool isOn (const juce::AudioParameterBool* parameter, bool whenMissing) noexcept
@@ -129,8 +125,6 @@ SonoveilAudioProcessor::SonoveilAudioProcessor (int numChannels)
       events ([this] { applyRequestedCustomOrder(); }),
       apiHelper (renderer.userBank, renderer.assetsLoader, renderer),
       studios (renderer.assetsLoader),
-      inputPeakLevels ((size_t) numChannels, 0.0f),
-      inputRmsLevels ((size_t) numChannels, 0.0f),
       lfeCutoffDictionary ((size_t) studioDictionarySize, 160.0f),
       lastChannelGains ((size_t) numChannels, 0.0f),
       ambienceDictionary ((size_t) studioDictionarySize, 40.0f),
@@ -141,6 +135,10 @@ SonoveilAudioProcessor::SonoveilAudioProcessor (int numChannels)
       channelOrder (makeIdentityOrder()),
       soloMuteIndex (makeIdentityOrder())
 {
+    for (auto* levels : { &inputPeakLevels, &inputRmsLevels })
+        for (auto& level : *levels)
+            level.store (0.0f);
+
     for (auto& level : outputLevels)
         level.store (0.0f);
 
@@ -275,7 +273,7 @@ void SonoveilAudioProcessor::processorLayoutsChanged()
     }
     else
     {
-        params.surroundLayout->setValueNotifyingHost ((float) defaultLayout / 15.0f);
+        params.surroundLayout->setValueNotifyingHost (params.surroundLayout->convertTo0to1 ((float) defaultLayout));
         updateSolosAndMutesOrder (false);
     }
 
@@ -295,7 +293,7 @@ void SonoveilAudioProcessor::setSolosAndMutesOrder (const std::vector<int>& orde
         updateSpeakerRanks (soloMuteIndex, channelOrder, inputLayoutOption);
 
         if (params.surroundLayout != nullptr && roundParameterToInt ((float) params.surroundLayout->get()) != layoutCustom)
-            params.surroundLayout->setValueNotifyingHost (1.0f);
+            params.surroundLayout->setValueNotifyingHost (params.surroundLayout->convertTo0to1 ((float) layoutCustom));
         else
             updateSolosAndMutesOrder (false);
     }
@@ -327,8 +325,7 @@ void SonoveilAudioProcessor::updateSolosAndMutesOrder (bool reapply)
     }
 
     publishChannelOrder();
-    renderer.channelOrder = soloMuteIndex;
-    renderer.setSurroundLayout (layout, reapply);
+    renderer.setSurroundLayout (layout, reapply, soloMuteIndex);
 }
 
 void SonoveilAudioProcessor::publishChannelOrder() noexcept
@@ -601,24 +598,13 @@ void SonoveilAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     if (params.minimumPhase != nullptr)
         renderer.setMinimumPhase (params.minimumPhase->get());
 
-    BlockSettings settings;
-    settings.limiterBypassed = isOn (params.pklLimiterBypass, true);
-    settings.limiterInputGainDb = params.pklLimiterInputGain != nullptr ? params.pklLimiterInputGain->get() : 0.0f;
+    const auto settings = getBlockSettings();
 
     updateOverloadProtection (renderer.loudnessMeter.getMomentaryLoudness(), numSamples);
 
-    settings.ambience = params.ambience != nullptr ? params.ambience->get() / 100.0f : 0.4f;
-    settings.ambienceBypassed = isOn (params.ambienceBypass, false);
-    settings.headphoneEqBypassed = headphoneBypass.load (std::memory_order_relaxed);
-    settings.balance = params.lrBalance != nullptr ? 2.0f * params.lrBalance->get() : 0.0f;
-    settings.balanceBypassed = isOn (params.lrBalanceBypass, false);
-    settings.speakerDelaysBypassed = speakerDelayBypass.load (std::memory_order_relaxed);
-
     // The renderer takes any block up to the prepared size with no delay, so the host's blocks go
     // to it directly and the reported latency is the limiters' alone.
-    renderer.processBlock (buffer, numSamples, settings.ambience, settings.ambienceBypassed, settings.headphoneEqBypassed,
-                           settings.balance, settings.balanceBypassed, settings.limiterBypassed,
-                           settings.limiterInputGainDb, settings.speakerDelaysBypassed);
+    renderer.processBlock (buffer, numSamples, settings);
 
     // Only the binaural pair is output; the unrendered inputs left above it are not.
     for (int ch = 2; ch < numChannels; ++ch)
@@ -632,6 +618,22 @@ void SonoveilAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         buffer.clear (ch, 0, numSamples);
 
     updateOutputMeters (buffer, numSamples);
+}
+
+SonoveilAudioProcessor::BlockSettings SonoveilAudioProcessor::getBlockSettings() const noexcept
+{
+    // A missing parameter (a processor built without the tree's ids) reads as its default,
+    // except the limiter, which stays out of the way.
+    BlockSettings settings;
+    settings.ambience = params.ambience != nullptr ? params.ambience->get() / 100.0f : 0.4f;
+    settings.ambienceBypassed = isOn (params.ambienceBypass, false);
+    settings.headphoneEqBypassed = headphoneBypass.load (std::memory_order_relaxed);
+    settings.balanceDb = params.lrBalance != nullptr ? 2.0f * params.lrBalance->get() : 0.0f;
+    settings.balanceBypassed = isOn (params.lrBalanceBypass, false);
+    settings.limiterBypassed = isOn (params.pklLimiterBypass, true);
+    settings.limiterInputGainDb = params.pklLimiterInputGain != nullptr ? params.pklLimiterInputGain->get() : 0.0f;
+    settings.speakerDelaysBypassed = speakerDelayBypass.load (std::memory_order_relaxed);
+    return settings;
 }
 
 void SonoveilAudioProcessor::applyInputStage (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept
@@ -679,25 +681,9 @@ void SonoveilAudioProcessor::applyInputStage (juce::AudioBuffer<float>& buffer, 
 
     for (int j = 0; j < channels; ++j)
     {
-        if (cleared || numSamples <= 0)
-        {
-            inputPeakLevels[(size_t) j] = 0.0f;
-            inputRmsLevels[(size_t) j] = 0.0f;
-            continue;
-        }
-
-        const auto* data = buffer.getReadPointer (j);
-        float peak = 0.0f;
-        double sum = 0.0;
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            peak = std::max (peak, std::abs (data[i]));
-            sum += (double) data[i] * (double) data[i];
-        }
-
-        inputPeakLevels[(size_t) j] = peak;
-        inputRmsLevels[(size_t) j] = (float) std::sqrt (sum / numSamples);
+        const auto levels = cleared ? PeakAndRms {} : measurePeakAndRms (buffer.getReadPointer (j), numSamples);
+        inputPeakLevels[(size_t) j].store (levels.peak, std::memory_order_relaxed);
+        inputRmsLevels[(size_t) j].store (levels.rms, std::memory_order_relaxed);
     }
 }
 
@@ -707,7 +693,7 @@ void SonoveilAudioProcessor::applyGain (juce::AudioBuffer<float>& buffer, int ch
     if (gainIndex < 0 || gainIndex >= (int) lastChannelGains.size())
         return;
 
-    const auto target = gainFromDb (gainDb);
+    const auto target = decibelsToGain (gainDb);
     auto& last = lastChannelGains[(size_t) gainIndex];
 
     if (! buffer.hasBeenCleared())
@@ -758,7 +744,7 @@ void SonoveilAudioProcessor::updateOverloadProtection (float momentary, int numS
 
 void SonoveilAudioProcessor::applyMasterGain (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
 {
-    const auto target = params.masterGain != nullptr ? gainFromDb (params.masterGain->get()) : 1.0f;
+    const auto target = params.masterGain != nullptr ? decibelsToGain (params.masterGain->get()) : 1.0f;
     const auto last = lastMasterGain;
 
     if (last == target)
@@ -782,24 +768,12 @@ void SonoveilAudioProcessor::updateOutputMeters (const juce::AudioBuffer<float>&
 
     for (int ch = 0; ch < std::min (2, outputs); ++ch)
     {
-        float peak = 0.0f, rms = 0.0f;
+        const auto levels = buffer.hasBeenCleared() || ch >= buffer.getNumChannels()
+                                ? PeakAndRms {}
+                                : measurePeakAndRms (buffer.getReadPointer (ch), numSamples);
 
-        if (! buffer.hasBeenCleared() && numSamples > 0 && ch < buffer.getNumChannels())
-        {
-            const auto* data = buffer.getReadPointer (ch);
-            double sum = 0.0;
-
-            for (int i = 0; i < numSamples; ++i)
-            {
-                peak = std::max (peak, std::abs (data[i]));
-                sum += (double) data[i] * (double) data[i];
-            }
-
-            rms = (float) std::sqrt (sum / numSamples);
-        }
-
-        outputLevels[(size_t) (2 * ch)].exchange (peak);
-        outputLevels[(size_t) (2 * ch + 1)].exchange (rms);
+        outputLevels[(size_t) (2 * ch)].exchange (levels.peak);
+        outputLevels[(size_t) (2 * ch + 1)].exchange (levels.rms);
     }
 }
 

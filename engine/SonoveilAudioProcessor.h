@@ -130,6 +130,12 @@ public:
     /** Studio index of a "room" value: the last studio whose first room value is at most it. */
     int getStudioIndex (int roomValue) const;
 
+    using BlockSettings = SonoveilDSPBase::BlockSettings;
+
+    /** The renderer's settings from the parameters and options of the moment, as `processBlock`
+        and the offline render pass them. Reads atomics only: any thread, no allocation. */
+    BlockSettings getBlockSettings() const noexcept;
+
     //==============================================================================================
     // Members, in construction order.
 
@@ -161,7 +167,13 @@ public:
     juce::String lastSoloedState;                    // message thread only; round-tripped by the state
     std::atomic<bool> headphoneBypass { false };
     std::atomic<bool> speakerDelayBypass { true };
-    std::vector<float> inputPeakLevels, inputRmsLevels;
+
+    /** Input meters: peak and RMS (linear) of each host channel's last block after gains, solo
+        and mute. The audio thread stores each entry of the active channels once per block,
+        relaxed; any thread loads them (the interface from a timer). Entries are independent, so
+        a reader may see channels of two neighbouring blocks; the others keep their last values. */
+    std::array<std::atomic<float>, sonoveil::maxChannels> inputPeakLevels {}, inputRmsLevels {};
+
     std::vector<float> lfeCutoffDictionary;
     std::vector<float> lastChannelGains;
 
@@ -205,18 +217,6 @@ public:
     LimiterCalls limiterCalls;
 
 private:
-    struct BlockSettings
-    {
-        float ambience;
-        bool ambienceBypassed;
-        bool headphoneEqBypassed;
-        float balance;
-        bool balanceBypassed;
-        bool limiterBypassed;
-        float limiterInputGainDb;
-        bool speakerDelaysBypassed;
-    };
-
     void registerParameterListeners (bool add);
     void applyGain (juce::AudioBuffer<float>& buffer, int channel, int gainIndex, float gainDb, int numSamples) noexcept;
     void applyMasterGain (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;

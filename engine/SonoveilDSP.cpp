@@ -1,5 +1,6 @@
 #include "engine/SonoveilDSP.h"
 
+#include "engine/Levels.h"
 #include "engine/RendererTables.h"
 #include "engine/StereoSource.h"
 
@@ -148,17 +149,22 @@ void SonoveilDSP::renderLfe (const float* input, int numSamples) noexcept
     }
 }
 
-void SonoveilDSP::processBlockImplementation (juce::AudioBuffer<float>& buffer, int numSamples, float ambience,
-                                              bool ambienceBypassed, bool headphoneEqBypassed, float balanceDb,
-                                              bool balanceBypassed, bool speakerDelaysBypassed)
+void SonoveilDSP::processBlockImplementation (juce::AudioBuffer<float>& buffer, int numSamples,
+                                              const BlockSettings& settings)
 {
+    const float ambience = settings.ambience;
+    const bool ambienceBypassed = settings.ambienceBypassed;
+    const float balanceDb = settings.balanceDb;
+    const bool balanceBypassed = settings.balanceBypassed;
+    const bool speakerDelaysBypassed = settings.speakerDelaysBypassed;
+
     const int numChannels = buffer.getNumChannels();
     const int n = juce::jlimit (0, buffer.getNumSamples(), numSamples);
     const int numStrips = (int) strips.size();
 
     sumBuffer.clear();
 
-    if (layout == 0)
+    if (layout == sonoveil::layoutStereo)
     {
         const int rendered = juce::jmin (numChannels, layoutSpeakerCount, speakerCount, numStrips);
 
@@ -169,7 +175,7 @@ void SonoveilDSP::processBlockImplementation (juce::AudioBuffer<float>& buffer, 
     }
     else
     {
-        const int rendered = juce::jmin (layout == 15 ? numChannels : juce::jmin (numChannels, layoutSpeakerCount, speakerCount),
+        const int rendered = juce::jmin (layout == sonoveil::layoutCustom ? numChannels : juce::jmin (numChannels, layoutSpeakerCount, speakerCount),
                                          (int) channelOrder.size());
         const int stripLimit = speakerCount <= 2 ? 2 : speakerCount - 1;
 
@@ -193,8 +199,8 @@ void SonoveilDSP::processBlockImplementation (juce::AudioBuffer<float>& buffer, 
 
             if (k == 2 && ! balanceBypassed)
             {
-                leftGain *= decibelsToGain (-balanceDb);
-                rightGain *= decibelsToGain (balanceDb);
+                leftGain *= sonoveil::decibelsToGain (-balanceDb);
+                rightGain *= sonoveil::decibelsToGain (balanceDb);
             }
 
             addToSum (strips[(size_t) k]->process (buffer.getReadPointer (j), n, ambienceBypassed, ambience,
@@ -216,23 +222,35 @@ void SonoveilDSP::processBlockImplementation (juce::AudioBuffer<float>& buffer, 
     if (! overallEqMissing)
         overallEqConvolver.process (juce::dsp::ProcessContextReplacing<float> (pair));
 
-    if (! headphoneEqBypassed)
+    if (! settings.headphoneEqBypassed)
         headphoneEqConvolver.process (juce::dsp::ProcessContextReplacing<float> (pair));
 }
 
 //==================================================================================================
-void SonoveilDSP::setSurroundLayout (int newLayout, bool reapply)
+void SonoveilDSP::setSurroundLayout (int newLayout, bool reapply, const std::vector<int>& customOrder)
 {
+    using namespace sonoveil;
+
+    const bool custom = newLayout == layoutCustom;
+
+    // A fixed layout has the loudspeakers of its family's input; a custom one those rendered.
     layout = newLayout;
-    const int count = newLayout == 15 ? speakerCount : RendererTables::layoutSpeakerCount (newLayout);
+    const int count = custom ? speakerCount : getGroupAndCountForInputOption (newLayout).channels;
     layoutSpeakerCount = juce::jmin (count, inputChannelCount);
 
-    if (newLayout == 15 && ! reapply)
-        return; // the processor has just written the user's custom order
+    if (custom && ! reapply)
+    {
+        if (&customOrder != &channelOrder)
+            channelOrder.assign (customOrder.begin(), customOrder.end());
 
-    const int tableLayout = newLayout == 15 ? RendererTables::layoutFamily (inputLayoutOption) : newLayout;
-    const auto& order = RendererTables::channelOrder (tableLayout, speakerCount);
-    channelOrder.assign (order.begin(), order.end());
+        return;
+    }
+
+    // Re-applied, a custom order gives way to the order of its input family's SMPTE layout. The
+    // renderer's height slots are the fourteen-channel list's positions, and it renders at most
+    // fourteen loudspeakers.
+    const int tableLayout = custom ? (int) getLayoutGroup (inputLayoutOption) : newLayout;
+    getChannelOrderForLayout (channelOrder, tableLayout, juce::jmin (speakerCount, RendererTables::maxRenderedSpeakers));
 }
 
 //==================================================================================================

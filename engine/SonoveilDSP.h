@@ -25,11 +25,11 @@ public:
     void loadRoomAmbisonicImplementation (const std::vector<const double*>& responses) override;
     void setHRTFSurroundImplementation() override;
     void initializeImplementation (const juce::dsp::ProcessSpec& spec) override;
-    void processBlockImplementation (juce::AudioBuffer<float>& buffer, int numSamples, float ambience,
-                                     bool ambienceBypassed, bool headphoneEqBypassed, float balanceDb,
-                                     bool balanceBypassed, bool speakerDelaysBypassed) override;
+    void processBlockImplementation (juce::AudioBuffer<float>& buffer, int numSamples,
+                                     const BlockSettings& settings) override;
     void setHeadphoneEQImplementation (const Asset& response) override;
-    void setSurroundLayout (int layout, bool reapply) override;
+    void setSurroundLayout (int layout, bool reapply, const std::vector<int>& customOrder) override;
+    using SonoveilDSPBase::setSurroundLayout;
 
     /** Reads "lfeCutoff" (Hz, 120 without it) and "lfeBypass" (>= 0.5, off without it) and
         redesigns the low-pass in place when the cut-off or the rate changed. Audio thread or

@@ -1,5 +1,6 @@
 #include "engine/SonoveilDSPBase.h"
 
+#include "engine/Levels.h"
 #include "engine/RendererTables.h"
 
 #include "service/BuiltInHeadphoneNames.h"
@@ -61,11 +62,6 @@ namespace
         else
             buffer.applyGain (channel, 0, numSamples, gain);
     }
-}
-
-float SonoveilDSPBase::decibelsToGain (float decibels) noexcept
-{
-    return decibels > -100.0f ? std::pow (10.0f, decibels / 20.0f) : 0.0f;
 }
 
 //==================================================================================================
@@ -134,10 +130,7 @@ void SonoveilDSPBase::initialize (int blockSize, int newSampleRate)
     historyWritePosition = historyFill = 0;
 }
 
-void SonoveilDSPBase::processBlock (juce::AudioBuffer<float>& buffer, int numSamples, float ambience,
-                                    bool ambienceBypassed, bool headphoneEqBypassed, float balanceDb,
-                                    bool balanceBypassed, bool limiterBypassedNow, float limiterInputGainDb,
-                                    bool speakerDelaysBypassed)
+void SonoveilDSPBase::processBlock (juce::AudioBuffer<float>& buffer, int numSamples, const BlockSettings& settings)
 {
     juce::ScopedNoDenormals noDenormals;
 
@@ -150,20 +143,18 @@ void SonoveilDSPBase::processBlock (juce::AudioBuffer<float>& buffer, int numSam
         {
             const int count = juce::jmin (preparedBlockSize, n - start);
             juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), numChannels, start, count);
-            processBlock (piece, count, ambience, ambienceBypassed, headphoneEqBypassed, balanceDb, balanceBypassed,
-                          limiterBypassedNow, limiterInputGainDb, speakerDelaysBypassed);
+            processBlock (piece, count, settings);
         }
 
         return;
     }
 
-    processBlockImplementation (buffer, n, ambience, ambienceBypassed, headphoneEqBypassed, balanceDb,
-                                balanceBypassed, speakerDelaysBypassed);
+    processBlockImplementation (buffer, n, settings);
 
-    if (! balanceBypassed && layout == 0 && ! buffer.hasBeenCleared() && numChannels >= 2)
+    if (! settings.balanceBypassed && layout == sonoveil::layoutStereo && ! buffer.hasBeenCleared() && numChannels >= 2)
     {
-        applyGainOrClear (buffer, 0, n, decibelsToGain (-balanceDb));
-        applyGainOrClear (buffer, 1, n, decibelsToGain (balanceDb));
+        applyGainOrClear (buffer, 0, n, sonoveil::decibelsToGain (-settings.balanceDb));
+        applyGainOrClear (buffer, 1, n, sonoveil::decibelsToGain (settings.balanceDb));
     }
 
     if (limiter == nullptr || outputLimiter == nullptr || numChannels < 2)
@@ -175,12 +166,12 @@ void SonoveilDSPBase::processBlock (juce::AudioBuffer<float>& buffer, int numSam
         loudnessMeter.processBlock (binaural);
     }
 
-    const float inputGain = decibelsToGain (limiterInputGainDb);
-    const bool limitersRan = limiterState != 3;
+    const float inputGain = sonoveil::decibelsToGain (settings.limiterInputGainDb);
+    const bool limitersRan = limiterState != LimiterState::off;
 
     if (limitersRan)
     {
-        const bool fading = limiterState == 0 || limiterState == 2;
+        const bool fading = limiterState == LimiterState::fadingIn || limiterState == LimiterState::fadingOut;
 
         // While fading, the unlimited side stays without the input gain, so that both ends of
         // the crossfade meet the off state's signal without a level step.
@@ -208,7 +199,7 @@ void SonoveilDSPBase::processBlock (juce::AudioBuffer<float>& buffer, int numSam
                 PKL_OutputLimiter_processSamplesStereo_float (outputLimiter, limitedLeft, limitedRight,
                                                               limitedLeft, limitedRight, (uint32_t) count);
 
-                const bool fadingIn = limiterState == 0;
+                const bool fadingIn = limiterState == LimiterState::fadingIn;
 
                 for (int channel = 0; channel < 2; ++channel)
                 {
@@ -224,7 +215,7 @@ void SonoveilDSPBase::processBlock (juce::AudioBuffer<float>& buffer, int numSam
                 }
             }
 
-            limiterState = limiterState == 0 ? 1 : 3;
+            limiterState = limiterState == LimiterState::fadingIn ? LimiterState::on : LimiterState::off;
         }
         else
         {
@@ -240,20 +231,20 @@ void SonoveilDSPBase::processBlock (juce::AudioBuffer<float>& buffer, int numSam
     if (! limitersRan)
         rememberUnlimited (buffer, n);
 
-    if (limiterBypassedNow != limiterBypassed)
+    if (settings.limiterBypassed != limiterBypassed)
     {
-        limiterBypassed = limiterBypassedNow;
+        limiterBypassed = settings.limiterBypassed;
 
-        if (limiterBypassedNow)
+        if (limiterBypassed)
         {
-            limiterState = 2;
+            limiterState = LimiterState::fadingOut;
         }
         else
         {
             if (! limitersRan)
                 primeLimitersForFadeIn (inputGain);
 
-            limiterState = 0;
+            limiterState = LimiterState::fadingIn;
         }
     }
 }
@@ -323,7 +314,7 @@ bool SonoveilDSPBase::loadReverbSurround (int newRoom, bool force)
     selectHrirs();
     setHRTFSurroundImplementation();
 
-    if (layout == 15)
+    if (layout == sonoveil::layoutCustom)
         layoutSpeakerCount = speakerCount;
 
     setSurroundLayout (layout, true);
@@ -409,4 +400,4 @@ void SonoveilDSPBase::loadRoomSurround (const int& overallEqId, const std::vecto
     loadRoomSurroundImplementation (overall, speakers, rooms);
 }
 
-void SonoveilDSPBase::setSurroundLayout (int, bool) {}
+void SonoveilDSPBase::setSurroundLayout (int, bool, const std::vector<int>&) {}

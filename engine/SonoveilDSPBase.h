@@ -3,6 +3,7 @@
 #include "engine/storage/AssetsLoader.h"
 #include "engine/Ebu128LoudnessMeter.h"
 #include "engine/SofaBuffer.h"
+#include "engine/SonoveilLayouts.h"
 #include "engine/platform/HrirResampler.h"
 
 #include "service/ApiHelper.h"
@@ -58,6 +59,21 @@ public:
         float delaySeconds = 0.0f;
     };
 
+    /** What one block of rendering takes besides the audio: the processor reads it from its
+        parameters and options once per block (`SonoveilAudioProcessor::getBlockSettings`).
+        The defaults are those of the parameters. */
+    struct BlockSettings
+    {
+        float ambience = 0.4f;             // the room responses' share, 0 to 1
+        bool ambienceBypassed = false;
+        bool headphoneEqBypassed = false;
+        float balanceDb = 0.0f;            // left -balance, right +balance
+        bool balanceBypassed = false;
+        bool limiterBypassed = false;
+        float limiterInputGainDb = 0.0f;
+        bool speakerDelaysBypassed = true;
+    };
+
     /** A model of the downloaded headphone list as the renderer keeps it. */
     struct Model
     {
@@ -78,10 +94,8 @@ public:
     void initialize (int blockSize, int sampleRate);
 
     /** Renders one block in place (audio thread), with no delay: any length up to the prepared
-        size, longer ones in pieces of that size. Balance in dB, limiter input gain in dB. */
-    void processBlock (juce::AudioBuffer<float>& buffer, int numSamples, float ambience, bool ambienceBypassed,
-                       bool headphoneEqBypassed, float balanceDb, bool balanceBypassed, bool limiterBypassed,
-                       float limiterInputGainDb, bool speakerDelaysBypassed);
+        size, longer ones in pieces of that size. */
+    void processBlock (juce::AudioBuffer<float>& buffer, int numSamples, const BlockSettings& settings);
 
     //==============================================================================================
     // Room and layout.
@@ -145,21 +159,23 @@ protected:
     virtual void loadRoomAmbisonicImplementation (const std::vector<const double*>& responses) = 0;
     virtual void setHRTFSurroundImplementation() = 0;
     virtual void initializeImplementation (const juce::dsp::ProcessSpec& spec) = 0;
-    virtual void processBlockImplementation (juce::AudioBuffer<float>& buffer, int numSamples, float ambience,
-                                             bool ambienceBypassed, bool headphoneEqBypassed, float balanceDb,
-                                             bool balanceBypassed, bool speakerDelaysBypassed) = 0;
+    virtual void processBlockImplementation (juce::AudioBuffer<float>& buffer, int numSamples,
+                                             const BlockSettings& settings) = 0;
     virtual void setHeadphoneEQImplementation (const Asset& response) = 0;
 
 public:
-    /** Records the layout, its speaker count and the channel order; nothing in the base. */
-    virtual void setSurroundLayout (int layout, bool reapply);
+    /** Records the layout, its speaker count and the channel order; nothing in the base. For
+        "Custom" without re-applying, the channel order becomes `customOrder` (the processor's
+        solo/mute ranks of the user's order); every other case takes the layout's own table.
+        This is the one writer of `channelOrder`. */
+    virtual void setSurroundLayout (int layout, bool reapply, const std::vector<int>& customOrder);
+
+    /** The same, keeping the current order for "Custom" without re-applying. */
+    void setSurroundLayout (int newLayout, bool reapply) { setSurroundLayout (newLayout, reapply, channelOrder); }
 
     /** The HRIR pair the SOFA store selected for strip `strip`, or null before the first set
         was loaded (the strips then keep what they hold) and for a strip without a pair. */
     const juce::AudioBuffer<float>* getHrirPair (int strip) const noexcept;
-
-    /** 10^(dB / 20), or 0 at -100 dB and below. */
-    static float decibelsToGain (float decibels) noexcept;
 
     //==============================================================================================
     // Members, in construction order. The interface reads the asset loader, the user bank, the
@@ -173,7 +189,7 @@ public:
     int speakerCount = 2;
     int layoutSpeakerCount = 2;
     int inputChannelCount = 16;
-    int inputLayoutOption = 16;
+    int inputLayoutOption = sonoveil::layoutSixteenChannels;
     int clearFieldOption = -1;
     bool minimumPhase = false;
     /** The arguments of the last applied headphone EQ (-1: none yet). Written by
@@ -194,7 +210,11 @@ public:
 
 private:
     int preparedBlockSize = 0;
-    int limiterState = 1; // 0 fading in, 1 on, 2 fading out, 3 off
+
+    // A bypass change crossfades between the limited and the unlimited pair over one block.
+    enum class LimiterState { fadingIn, on, fadingOut, off };
+
+    LimiterState limiterState = LimiterState::on;
     bool limiterBypassed = false;
     juce::AudioBuffer<float> limiterBuffer { 2, 512 };
 
@@ -229,7 +249,7 @@ private:
     std::vector<std::unique_ptr<const ModelMap>> modelMaps;
 
 public:
-    std::vector<int> channelOrder;
+    std::vector<int> channelOrder; // host channel -> renderer slot; written by setSurroundLayout only
     // Shared with every other renderer of this process on the same bank file.
     std::shared_ptr<corvex::ComboBoxPersistenceManager> sharedUserBank;
     corvex::ComboBoxPersistenceManager& userBank;

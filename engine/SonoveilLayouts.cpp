@@ -79,11 +79,11 @@ juce::String getLayoutOptionText (int layout)
 
 LayoutGroup getLayoutGroup (int layout)
 {
-    if (layout >= 1 && layout <= 3) return group51;
-    if (layout >= 4 && layout <= 7) return group71;
-    if (layout >= 8 && layout <= 11) return group712;
-    if (layout == 12 || layout == 13) return group714;
-    if (layout == 14 || layout == 16) return group716;
+    if (layout >= layout51Logic && layout <= layout51Smpte) return group51;
+    if (layout >= layout71Logic && layout <= layout71Smpte) return group71;
+    if (layout >= layout712Logic && layout <= layout712Smpte) return group712;
+    if (layout == layout714Logic || layout == layout714Smpte) return group714;
+    if (layout == layout716Smpte || layout == layoutSixteenChannels) return group716;
     return groupStereo;
 }
 

@@ -1,4 +1,5 @@
 #include "engine/SonoveilParameters.h"
+#include "engine/SonoveilLayouts.h"
 
 #include <cmath>
 
@@ -121,7 +122,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout (int c
     add<SabrelParamInt> (layout, id::room, "Studio/Speaker", 0, 127, 0);
     add<Float> (layout, id::lrBalance, "LR Balance", linearRange (-1.0f, 1.0f), 0.0f);
     add<Bool> (layout, id::lrBalanceBypass, "LR Balance Bypass", false);
-    add<SabrelParamInt> (layout, id::surroundLayout, "Surround Layout", 0, 15, 11);
+    add<SabrelParamInt> (layout, id::surroundLayout, "Surround Layout", layoutStereo, layoutCustom, layout712Smpte);
     add<Float> (layout, id::lfeCutoff, "LPF Cutoff", linearRange (20.0f, 1000.0f, 1.0f), 160.0f);
     add<Bool> (layout, id::lfeBypass, "LPF Bypass", false);
 

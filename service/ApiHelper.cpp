@@ -24,17 +24,11 @@ namespace
     constexpr const char* linearPhaseLibraryName = "libClarivex.so";
 
     constexpr const char* videosEndpoint = "v1.0/studios/videos?client_name=";
-    constexpr const char* statusEndpoint = "status-check/v1.0?client_name=";
     constexpr const char* resourcesEndpoint = "v1.0/resources?client_name=";
 
     bool messageManagerExists()
     {
         return juce::MessageManager::getInstanceWithoutCreating() != nullptr;
-    }
-
-    bool downloadSucceeded (const juce::MemoryBlock& block, int length)
-    {
-        return length > 0 && static_cast<size_t> (length) == block.getSize();
     }
 
     juce::String toString (const std::string& text)

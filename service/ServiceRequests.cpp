@@ -272,6 +272,11 @@ juce::MemoryBlock downloadToMemoryBlock (juce::String& url, int& length)
 
     return result;
 }
+
+bool downloadSucceeded (const juce::MemoryBlock& block, int length) noexcept
+{
+    return length > 0 && static_cast<size_t> (length) == block.getSize();
+}
 }
 
 juce::DynamicObject* handleResponse (const juce::var& answer,

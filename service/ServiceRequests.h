@@ -91,6 +91,13 @@ namespace corvex
         for none); the download succeeded only when it is above 0 and equals the block's size,
         which the caller checks. */
     juce::MemoryBlock downloadToMemoryBlock (juce::String& url, int& length);
+
+    /** Whether a download of `downloadToMemoryBlock` is whole: an announced length above 0
+        that equals the block's size. */
+    bool downloadSucceeded (const juce::MemoryBlock& block, int length) noexcept;
+
+    /** The status check, asked by the background sync and by the onboarding's workers. */
+    inline constexpr const char* statusEndpoint = "status-check/v1.0?client_name=";
 }
 
 /** Reads the four values every answer carries ("exec_id", "status_code", "return_code",

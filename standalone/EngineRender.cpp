@@ -10,14 +10,6 @@ ProcessorRenderTarget::ProcessorRenderTarget (SonoveilAudioProcessor& processorT
 
 ProcessorRenderTarget::~ProcessorRenderTarget() = default;
 
-float ProcessorRenderTarget::valueOf (const char* parameterId, float whenMissing) const
-{
-    if (auto* value = processor.parameters.getRawParameterValue (parameterId))
-        return value->load();
-
-    return whenMissing;
-}
-
 void ProcessorRenderTarget::initialize (int blockSize, int sampleRate)
 {
     processor.renderer.initialize (blockSize, sampleRate);
@@ -34,25 +26,22 @@ bool ProcessorRenderTarget::responsesLoaded()
 
 bool ProcessorRenderTarget::isLimiterBypassed()
 {
-    return valueOf ("pklLimiterBypass", 1.0f) >= 0.5f;
+    return processor.getBlockSettings().limiterBypassed;
 }
 
 float ProcessorRenderTarget::getLimiterInputGainDb()
 {
-    return valueOf ("pklLimiterInputGain", 0.0f);
+    return processor.getBlockSettings().limiterInputGainDb;
 }
 
 void ProcessorRenderTarget::processBlock (juce::AudioBuffer<float>& buffer, int numSamples, bool limiterBypassed,
                                           float limiterInputGainDb)
 {
-    processor.renderer.processBlock (buffer, numSamples,
-                                     valueOf ("ambience", 0.0f) / 100.0f,
-                                     valueOf ("ambienceBypass", 0.0f) >= 0.5f,
-                                     processor.headphoneBypass.load(),
-                                     2.0f * valueOf ("lrBalance", 0.0f),
-                                     valueOf ("lrBalanceBypass", 0.0f) >= 0.5f,
-                                     limiterBypassed, limiterInputGainDb,
-                                     processor.speakerDelayBypass.load());
+    // The limiter keeps what the render read at its start; the rest follows the processor.
+    auto settings = processor.getBlockSettings();
+    settings.limiterBypassed = limiterBypassed;
+    settings.limiterInputGainDb = limiterInputGainDb;
+    processor.renderer.processBlock (buffer, numSamples, settings);
 }
 
 void renderWithSecondProcessor (StandalonePluginHolder& holder, const juce::File& input, const juce::File& output)

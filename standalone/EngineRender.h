@@ -22,8 +22,6 @@ public:
                        float limiterInputGainDb) override;
 
 private:
-    float valueOf (const char* parameterId, float whenMissing) const;
-
     SonoveilAudioProcessor& processor;
     std::unique_ptr<OfflineRenderer::ConvolutionQueueWatcher> watcher;
 };

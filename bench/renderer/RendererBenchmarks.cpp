@@ -114,9 +114,10 @@ namespace
             renderer->getStrip (k).resampleAndLoadSofa (*renderer->hrirResampler, makeHrirPair (k), renderer->attenuation);
 
         juce::AudioBuffer<float> buffer (16, block);
+        const auto settings = sonoveil::test::wholePath();
         const auto process = [&] (int n)
         {
-            renderer->processBlock (buffer, n, 0.6f, false, false, 0.0f, false, false, 0.0f, false);
+            renderer->processBlock (buffer, n, settings);
         };
 
         // Silent blocks until every convolver the layout uses holds its new response (a

@@ -31,11 +31,6 @@ namespace
         return answer;
     }
 
-    bool downloadSucceeded (const juce::MemoryBlock& block, int length)
-    {
-        return length > 0 && static_cast<size_t> (length) == block.getSize();
-    }
-
     /** The last element of an answer object's list member, when it is an object. */
     juce::DynamicObject* lastEntry (const juce::DynamicObject& object, const char* member)
     {
@@ -49,7 +44,6 @@ namespace
 
     constexpr const char* credentialEndpoint = "credential-generator/v1.0?client_name=";
     constexpr const char* loginEndpoint = "user-login/v1.0?client_name=";
-    constexpr const char* statusEndpoint = "status-check/v1.0?client_name=";
     constexpr const char* qrCodeEndpoint = "qr-code-generator/v1.0?client_name=";
     constexpr const char* pullEndpoint = "pull-client/v1.1?client_name=";
 

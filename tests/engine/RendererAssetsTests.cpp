@@ -116,7 +116,7 @@ namespace
 
         void process (juce::AudioBuffer<float>& buffer, int numSamples)
         {
-            renderer->processBlock (buffer, numSamples, 0.6f, false, false, 0.0f, false, false, 0.0f, false);
+            renderer->processBlock (buffer, numSamples, wholePath());
         }
 
         /** Renders `seconds` of input (noise on the first `activeChannels`, or silence) and returns
@@ -209,7 +209,7 @@ TEST (RendererAssets, WithoutTheAssetLibraryOnlyTheLfeSounds)
 
     juce::AudioBuffer<float> buffer (16, 512);
     bool swapped = processUntil ([&] { return renderer.getStrip (0).speakerConvolver.getCurrentIRSize() == 8917; },
-                                 [&] { buffer.clear(); renderer.processBlock (buffer, 512, 0.0f, true, true, 0.0f, true, true, 0.0f, false); });
+                                 [&] { buffer.clear(); renderer.processBlock (buffer, 512, stripsOnly()); });
     ASSERT_TRUE (swapped);
 
     float front = 0.0f, lfe = 0.0f;
@@ -223,7 +223,7 @@ TEST (RendererAssets, WithoutTheAssetLibraryOnlyTheLfeSounds)
             buffer.setSample (b < 20 ? 0 : 3, i, std::sin (0.01f * (float) (b * 512 + i)));
         }
 
-        renderer.processBlock (buffer, 512, 0.0f, true, true, 0.0f, true, true, 0.0f, false);
+        renderer.processBlock (buffer, 512, stripsOnly());
 
         if (b >= 10 && b < 20)
             front = juce::jmax (front, buffer.getMagnitude (0, 0, 512));

@@ -56,6 +56,32 @@ namespace sonoveil::test
         PKL_OutputLimiter_reset (output);
     }
 
+    /** Every stage off but the loudspeaker delays: the strips' direct sound alone. */
+    inline SonoveilDSPBase::BlockSettings stripsOnly()
+    {
+        SonoveilDSPBase::BlockSettings settings;
+        settings.ambience = 0.0f;
+        settings.ambienceBypassed = true;
+        settings.headphoneEqBypassed = true;
+        settings.balanceBypassed = true;
+        settings.limiterBypassed = true;
+        settings.speakerDelaysBypassed = false;
+        return settings;
+    }
+
+    /** Every stage on, the room responses at 60 %: the whole path as a user hears it. */
+    inline SonoveilDSPBase::BlockSettings wholePath()
+    {
+        SonoveilDSPBase::BlockSettings settings;
+        settings.ambience = 0.6f;
+        settings.ambienceBypassed = false;
+        settings.headphoneEqBypassed = false;
+        settings.balanceBypassed = false;
+        settings.limiterBypassed = false;
+        settings.speakerDelaysBypassed = false;
+        return settings;
+    }
+
     struct Settings
     {
         float ambience = 0.0f;
@@ -141,8 +167,16 @@ namespace sonoveil::test
 
         void process (juce::AudioBuffer<float>& buffer, int numSamples, const Settings& s = {})
         {
-            renderer.processBlock (buffer, numSamples, s.ambience, s.ambienceBypassed, false, s.balanceDb,
-                                   s.balanceBypassed, s.limiterBypassed, s.limiterInputGainDb, s.speakerDelaysBypassed);
+            SonoveilDSPBase::BlockSettings settings;
+            settings.ambience = s.ambience;
+            settings.ambienceBypassed = s.ambienceBypassed;
+            settings.headphoneEqBypassed = false;
+            settings.balanceDb = s.balanceDb;
+            settings.balanceBypassed = s.balanceBypassed;
+            settings.limiterBypassed = s.limiterBypassed;
+            settings.limiterInputGainDb = s.limiterInputGainDb;
+            settings.speakerDelaysBypassed = s.speakerDelaysBypassed;
+            renderer.processBlock (buffer, numSamples, settings);
         }
 
         /** Renders `input` (16 channels) block by block and returns the binaural pair. */

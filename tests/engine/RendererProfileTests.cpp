@@ -112,7 +112,7 @@ struct KemarRenderer
 
     void run (juce::AudioBuffer<float>& buffer)
     {
-        renderer->processBlock (buffer, block, 0.0f, true, true, 0.0f, true, true, 0.0f, false);
+        renderer->processBlock (buffer, block, stripsOnly());
     }
 
     /** Gives every convolver its pending response now (preparing installs it at once) and lets

@@ -409,7 +409,7 @@ TEST (Renderer, HeadphoneEqBypassLeavesTheOverallRoomEq)
         for (int channel = 0; channel < 16; ++channel)
             buffer.copyFrom (channel, 0, input, channel, start, 512);
 
-        harness.renderer.processBlock (buffer, 512, 0.0f, true, true, 0.0f, true, true, 0.0f, false);
+        harness.renderer.processBlock (buffer, 512, stripsOnly());
         output.copyFrom (0, start, buffer, 0, 0, 512);
     }
 
