@@ -270,7 +270,7 @@ void SonoveilDSP::loadRoomSurroundImplementation (const Asset& overallEq, const 
         strip.delay.prepare (strip.delay.getSpec());
         strip.loadSpeakerImage (speaker.data, (size_t) juce::jmax (0, speaker.bytes),
                                 sampleRate > 96000.0 ? shortResponseAboveHighRates : speaker.length / 2, speaker.stereo,
-                                speaker.gainDb != 0.0f ? decibelsToGain (speaker.gainDb) : 1.0f);
+                                speaker.gainDb != 0.0f ? sonoveil::decibelsToGain (speaker.gainDb) : 1.0f);
 
         if (roomResponse.data != nullptr)
         {

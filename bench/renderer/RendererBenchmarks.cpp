@@ -187,7 +187,10 @@ namespace
         juce::AudioBuffer<float> buffer (16, block);
         const auto process = [&] (int n)
         {
-            renderer.processBlock (buffer, n, 0.6f, false, false, 0.0f, false, false, 0.0f, false);
+            SonoveilDSPBase::BlockSettings settings;
+            settings.ambience = 0.6f;
+            settings.speakerDelaysBypassed = false;
+            renderer.processBlock (buffer, n, settings);
         };
 
         juce::Random random (1);

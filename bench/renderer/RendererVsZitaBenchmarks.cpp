@@ -204,7 +204,11 @@ namespace
                 for (int channel = 0; channel < 16; ++channel)
                     buffer.copyFrom (channel, 0, noise, channel, b * block, block);
 
-                renderer->processBlock (buffer, block, 0.6f, false, false, 0.0f, false, limiterBypassed, 0.0f, false);
+                SonoveilDSPBase::BlockSettings settings;
+                settings.ambience = 0.6f;
+                settings.limiterBypassed = limiterBypassed;
+                settings.speakerDelaysBypassed = false;
+                renderer->processBlock (buffer, block, settings);
             }
 
             benchmark::DoNotOptimize (buffer.getReadPointer (0));

@@ -90,7 +90,10 @@ class Compliance : public ::testing::TestWithParam<std::tuple<ComplianceCase, Ra
 
 TEST_P (Compliance, ReadsTheExpectedLoudness)
 {
-    const auto& [testCase, config] = GetParam();
+    // Named references rather than structured bindings: the lambda below captures them, which
+    // clang 14 refuses for bindings.
+    const auto& testCase = std::get<0> (GetParam());
+    const auto& config = std::get<1> (GetParam());
     const int numChannels = (int) testCase.segments.front().dBFS.size();
 
     Ebu128LoudnessMeter meter;

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -38,16 +39,17 @@ namespace
         float momentaryLoudness = 0.0f;
         double limiterReductionDb = 0.0;
         std::array<float, 16> inputPeaks {}, inputRms {};
-        int headphoneModel = 0, headphoneAmountIndex = 0;
+        int headphoneModel = -1, headphoneAmountIndex = -1; // the renderer's values before its first block
         bool headphoneStereo = false;
     };
 
+    /** The headphone models the test's automation steps through. */
+    constexpr int automatedModels[] = { 2, 5, 9 };
+
     /** Every read of a door is here, so that a change of a member's type is adapted in one place.
 
-        The input peak and RMS levels and the renderer's headphone model, amount and stereo flag
-        are still plain members that the audio thread writes: read from another thread while it
-        runs, they are a data race. `whileRunning` leaves them out under ThreadSanitizer; read
-        after the audio thread has been joined they are safe in every build. */
+        Every door is a relaxed atomic, read while the audio thread writes it, in every build
+        (ThreadSanitizer's included). */
     struct Doors
     {
         SonoveilAudioProcessor& processor;
@@ -60,18 +62,15 @@ namespace
             r.momentaryLoudness = processor.momentaryLoudness.load (std::memory_order_relaxed);
             r.limiterReductionDb = PKL_Limiter_getGR_dB (processor.renderer.limiter);
 
-            if (whileRunning && SONOVEIL_THREAD_SANITIZER)
-                return r;
-
-            // Plain members (see above).
+            (void) whileRunning;
             for (size_t j = 0; j < r.inputPeaks.size(); ++j)
             {
-                r.inputPeaks[j] = processor.inputPeakLevels[j];
-                r.inputRms[j] = processor.inputRmsLevels[j];
+                r.inputPeaks[j] = processor.inputPeakLevels[j].load (std::memory_order_relaxed);
+                r.inputRms[j] = processor.inputRmsLevels[j].load (std::memory_order_relaxed);
             }
-            r.headphoneModel = processor.renderer.headphoneModel;
-            r.headphoneAmountIndex = processor.renderer.headphoneAmountIndex;
-            r.headphoneStereo = processor.renderer.headphoneStereo;
+            r.headphoneModel = processor.renderer.headphoneModel.load (std::memory_order_relaxed);
+            r.headphoneAmountIndex = processor.renderer.headphoneAmountIndex.load (std::memory_order_relaxed);
+            r.headphoneStereo = processor.renderer.headphoneStereo.load (std::memory_order_relaxed);
             return r;
         }
     };
@@ -107,9 +106,14 @@ namespace
         }
     };
 
+    /** Every field but the stereo flag takes part (the reader counts that one), so that no read
+        is optimised away. */
     bool plausible (const Reading& r, float inputAmplitude)
     {
         bool ok = std::isfinite (r.momentaryLoudness) && std::isfinite (r.limiterReductionDb);
+
+        ok = ok && (r.headphoneModel == -1 || std::find (std::begin (automatedModels), std::end (automatedModels), r.headphoneModel) != std::end (automatedModels));
+        ok = ok && r.headphoneAmountIndex >= -1;
 
         for (auto level : r.outputLevels)
             ok = ok && std::isfinite (level) && level >= 0.0f;
@@ -133,20 +137,23 @@ TEST (ProcessorMeterThreads, EveryMeterDoorIsReadableWhileAudioRuns)
 
     constexpr float amplitude = 0.5f;
     constexpr int blocks = 400; // about two seconds at 48 kHz
-    const int models[] = { 2, 5, 9 };
 
     std::atomic<bool> readerStarted { false }, audioDone { false };
-    std::atomic<long> readingsWhileRunning { 0 }, implausible { 0 };
+    std::atomic<long> readingsWhileRunning { 0 }, implausible { 0 }, stereoReadings { 0 };
 
     std::thread reader ([&]
     {
         readerStarted = true;
-        while (! audioDone.load())
+        do
         {
-            if (! plausible (doors.read (true), amplitude))
+            const auto reading = doors.read (true);
+            if (! plausible (reading, amplitude))
                 implausible.fetch_add (1);
+            if (reading.headphoneStereo)
+                stereoReadings.fetch_add (1);
             readingsWhileRunning.fetch_add (1);
         }
+        while (! audioDone.load());
     });
 
     // The last block's input, kept for the check after the join.
@@ -162,7 +169,7 @@ TEST (ProcessorMeterThreads, EveryMeterDoorIsReadableWhileAudioRuns)
         {
             // A host's automation of the headphone model arrives on the audio thread.
             if (b % 50 == 0)
-                f.setPlain ("headphoneModel", (float) models[(b / 50) % 3]);
+                f.setPlain ("headphoneModel", (float) automatedModels[(b / 50) % 3]);
 
             auto buffer = makeNoise (16, 256, (juce::uint32) b + 1, amplitude * (float) (1 + b % 4) / 4.0f);
             if (b == blocks - 1)
@@ -183,7 +190,7 @@ TEST (ProcessorMeterThreads, EveryMeterDoorIsReadableWhileAudioRuns)
     EXPECT_TRUE (plausible (last, amplitude));
     for (int j = 0; j < 16; ++j)
         EXPECT_FLOAT_EQ (last.inputPeaks[(size_t) j], lastInput.getMagnitude (j, 0, 256)) << "channel " << j;
-    EXPECT_EQ (last.headphoneModel, models[((blocks - 1) / 50) % 3]);
+    EXPECT_EQ (last.headphoneModel, automatedModels[((blocks - 1) / 50) % 3]);
     EXPECT_TRUE (last.headphoneStereo);
     EXPECT_GT (juce::jmax (last.outputLevels[0], last.outputLevels[2]), 0.0f);
     EXPECT_GT (last.momentaryLoudness, -70.0f);

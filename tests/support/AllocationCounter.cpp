@@ -5,6 +5,18 @@
 #include <cstddef>
 #include <pthread.h>
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+ #define SONOVEIL_SANITIZED 1
+#elif defined(__has_feature)
+ #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+  #define SONOVEIL_SANITIZED 1
+ #endif
+#endif
+
+#if SONOVEIL_SANITIZED
+ #include <sanitizer/allocator_interface.h>
+#endif
+
 extern "C" void __libc_free (void*);
 
 // The C library's own entry points under their older names, so that the replacements below can
@@ -42,6 +54,16 @@ namespace
     }
 }
 
+#if SONOVEIL_SANITIZED
+// A sanitizer's run-time owns the malloc family and the mutex functions and may not be replaced:
+// its allocation hooks count instead (locks are not counted in such a build).
+namespace
+{
+    void mallocHook (const volatile void*, std::size_t) { noteAllocation(); }
+    void freeHook (const volatile void* pointer) { if (pointer != nullptr) noteAllocation(); }
+    [[maybe_unused]] const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (mallocHook, freeHook);
+}
+#else
 #include "MallocInterposers.h"
 
 extern "C" void free (void* pointer)
@@ -63,6 +85,7 @@ extern "C" int pthread_mutex_trylock (pthread_mutex_t* mutex)
     noteLock();
     return realMutexTryLock (mutex);
 }
+#endif
 
 namespace sonoveil::test
 {
