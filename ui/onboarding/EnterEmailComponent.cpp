@@ -1,7 +1,6 @@
 #include "ui/onboarding/EnterEmailComponent.h"
 
 #include "ui/onboarding/OnboardingText.h"
-#include "ui/toolkit/Fonts.h"
 #include "ui/toolkit/platform/LinkOpener.h"
 
 #include "service/ComboBoxPersistenceManager.h"
@@ -41,10 +40,9 @@ EnterEmailComponent::EnterEmailComponent (const AssetsLoader& loader, int height
                             pick (40, 80), pick (h2 - 6, 419), 364, 23);
 
     emailField.setBounds (pick (38, 79), pick (h2 + 32, 477), 262, 40);
-    emailField.setFont (SBfonts::getPlain (15.0f));
-    emailField.setInputRestrictions (maximumLength, onboarding::getAllowedCharacters());
-    emailField.setTextToShowWhenEmpty (" Email Address", juce::Colours::grey);
-    emailField.onReturnKey = [this] { requestPin(); };
+    emailField.editor.setTextToShowWhenEmpty (" Email Address", juce::Colours::grey);
+    emailField.editor.onReturnKey = [this] { requestPin(); };
+    emailField.filter.onReport = [this] (bool tooLong, bool dropped) { charactersRefused (tooLong, dropped); };
     addAndMakeVisible (emailField);
 
     beginButton.setBounds (pick (321, 362), pick (h2 + 32, 477), 120, 40);
@@ -52,7 +50,6 @@ EnterEmailComponent::EnterEmailComponent (const AssetsLoader& loader, int height
     beginButton.onClick = [this] { requestPin(); };
     addAndMakeVisible (beginButton);
 
-    onboarding::configureMessage (message, 664, 100, 18.0f, true, true);
     message.setTopLeftPosition (pick (40, 80), pick (h2 + 151, 596));
     addAndMakeVisible (message);
 
@@ -62,7 +59,7 @@ EnterEmailComponent::EnterEmailComponent (const AssetsLoader& loader, int height
     closeButton.onClick = [this]
     {
         if (! busy && navigate)
-            navigate (emailField.getText().trim(), View::close, {}, false, false);
+            navigate (emailField.editor.getText().trim(), View::close, {}, false, false);
     };
     addAndMakeVisible (closeButton);
 
@@ -104,16 +101,16 @@ void EnterEmailComponent::visibilityChanged()
     if (! isVisible())
         return;
 
-    emailField.clear();
+    emailField.editor.clear();
     updateNotice.setVisible (false);
     forcedUpdateNotice.setVisible (false);
 
-    emailField.setColour (juce::TextEditor::textColourId, juce::Colours::white);
-    emailField.applyColourToAllText (juce::Colours::white);
+    emailField.editor.setColour (juce::TextEditor::textColourId, juce::Colours::white);
+    emailField.editor.applyColourToAllText (juce::Colours::white);
     emailField.setEnabled (true);
 
     if (info.isNotEmpty())
-        emailField.setText (info, false);
+        emailField.editor.setText (info, false);
 
     if (store.getUserNames().empty())
     {
@@ -156,7 +153,7 @@ void EnterEmailComponent::requestPin()
     if (busy)
         return;
 
-    info = emailField.getText().trim();
+    info = emailField.editor.getText().trim();
 
     if (! isEmailAddress (info))
     {

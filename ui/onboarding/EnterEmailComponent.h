@@ -3,7 +3,9 @@
 #include "service/Workers/ServiceThreads.h"
 #include "ui/onboarding/GradientBackgroundComponent.h"
 #include "ui/onboarding/UpdateNotices.h"
+#include "ui/toolkit/BoldTextEditor.h"
 #include "ui/toolkit/ButtonLookAndFeels.h"
+#include "ui/toolkit/TextEditorComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -39,10 +41,10 @@ public:
     corvex::ComboBoxPersistenceManager& store;
     corvex::CredentialGeneratorThread pinRequestWorker;
     corvex::SoftwareCheckThread updateWorker;
-    juce::TextEditor emailField;
+    TextEditorComponent emailField { 262, maximumLength, false, true };
     BlueButtonOBLookAndFeel_v3 buttonLook;
     juce::TextButton beginButton { "Begin" };
-    juce::TextEditor message;
+    BoldTextEditor message { 664, 100, 18.0f, false, true, true, false };
     bool busy = false;
     bool messageShown = false;
     juce::ShapeButton closeButton { {}, {}, {}, {} };

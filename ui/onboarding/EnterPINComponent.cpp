@@ -1,7 +1,6 @@
 #include "ui/onboarding/EnterPINComponent.h"
 
 #include "ui/onboarding/OnboardingText.h"
-#include "ui/toolkit/Fonts.h"
 
 #include "service/ComboBoxPersistenceManager.h"
 
@@ -21,16 +20,13 @@ EnterPINComponent::EnterPINComponent (const AssetsLoader& loader, int height, co
     const int h2 = height / 2;
     const auto pick = [this] (int compactValue, int normalValue) { return compact ? compactValue : normalValue; };
 
-    onboarding::configureMessage (heading, pick (500, 700), 50, 20.0f, true, false);
-    heading.setColour (juce::TextEditor::textColourId, juce::Colour (0xffbfbfbf));
     heading.setTopLeftPosition (pick (40, 80), pick (h2 - 76, 364));
     addAndMakeVisible (heading);
 
     pinField.setBounds (pick (40, 80), pick (h2 + 5, 422), 262, 40);
-    pinField.setFont (SBfonts::getPlain (15.0f));
-    pinField.setInputRestrictions (pinLength, onboarding::getAllowedCharacters());
-    pinField.setTextToShowWhenEmpty (" PIN", juce::Colours::grey);
-    pinField.onReturnKey = [this] { next(); };
+    pinField.editor.setTextToShowWhenEmpty (" PIN", juce::Colours::grey);
+    pinField.editor.onReturnKey = [this] { next(); };
+    pinField.filter.onReport = [this] (bool tooLong, bool dropped) { charactersRefused (tooLong, dropped); };
     addAndMakeVisible (pinField);
 
     nextButton.setBounds (pick (322, 362), pick (h2 + 5, 422), 120, 40);
@@ -43,7 +39,6 @@ EnterPINComponent::EnterPINComponent (const AssetsLoader& loader, int height, co
     resendButton.onClick = [this] { resendPin(); };
     addAndMakeVisible (resendButton);
 
-    onboarding::configureMessage (message, pick (502, 664), 90, 18.0f, true, true);
     message.setTopLeftPosition (pick (200, 80), pick (h2 + 101, 590));
     addAndMakeVisible (message);
 
@@ -83,7 +78,7 @@ EnterPINComponent::~EnterPINComponent()
 void EnterPINComponent::setInfo (const juce::String& user)
 {
     info = user;
-    onboarding::showMessage (heading, "We sent a PIN number to " + user + ". Please enter it below.");
+    heading.setText ("We sent a PIN number to ", user, ". Please enter it below.");
     setMessage ({});
 }
 
@@ -92,7 +87,7 @@ void EnterPINComponent::visibilityChanged()
     if (! isVisible())
         return;
 
-    pinField.clear();
+    pinField.editor.clear();
     attemptsLeft = maximumAttempts;
     setMessage ({});
     loggedIn = false;
@@ -140,7 +135,7 @@ void EnterPINComponent::next()
     if (busy)
         return;
 
-    const auto pin = pinField.getText().trim();
+    const auto pin = pinField.editor.getText().trim();
 
     if (pin.length() != pinLength)
     {
@@ -290,7 +285,7 @@ void EnterPINComponent::pinRequestFinished (int status, int returnCode, const ju
         if (! automaticRequest)
             setMessage (pinResentText);
 
-        pinField.clear();
+        pinField.editor.clear();
         repaint();
     }
     else

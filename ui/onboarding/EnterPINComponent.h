@@ -2,7 +2,9 @@
 
 #include "service/Workers/ServiceThreads.h"
 #include "ui/onboarding/GradientBackgroundComponent.h"
+#include "ui/toolkit/BoldTextEditor.h"
 #include "ui/toolkit/ButtonLookAndFeels.h"
+#include "ui/toolkit/TextEditorComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -42,13 +44,13 @@ public:
     corvex::UserLoginThread loginWorker;
     corvex::StatusCheckThread statusWorker;
     corvex::CredentialGeneratorThread pinRequestWorker;
-    juce::TextEditor pinField;
-    juce::TextEditor heading;
+    TextEditorComponent pinField { 350, pinLength, false, true };
+    BoldTextEditor heading { compact ? 500 : 700, 50, 20.0f, true, true, false, false };
     BlueButtonOBLookAndFeel_v3 blueLook;
     GrayButtonOBLookAndFeel_v3 greyLook;
     juce::TextButton resendButton { "Resend PIN" };
     juce::TextButton nextButton { "Next" };
-    juce::TextEditor message;
+    BoldTextEditor message { compact ? 502 : 664, 90, 18.0f, false, true, true, false };
     bool busy = false;
     bool automaticRequest = false;
     int attemptsLeft = maximumAttempts;

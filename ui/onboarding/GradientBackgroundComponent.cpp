@@ -1,6 +1,7 @@
 #include "ui/onboarding/GradientBackgroundComponent.h"
 
 #include "ui/catalogue/CatalogueAssets.h"
+#include "ui/toolkit/DismissButton.h"
 #include "ui/toolkit/Fonts.h"
 #include "ui/toolkit/platform/LinkOpener.h"
 
@@ -61,22 +62,7 @@ void GradientBackgroundComponent::makeCloseCross (juce::ShapeButton& button)
 {
     button.setColours (crossColour, crossColour.brighter (0.4f), crossColour.darker (0.4f));
 
-    // The same cross as the toolkit's dismiss button: two bars in one outline.
-    juce::Path cross;
-    cross.startNewSubPath (127.6f, 0.0f);
-    cross.lineTo (141.8f, 14.2f);
-    cross.lineTo (85.0f, 70.9f);
-    cross.lineTo (141.7f, 127.6f);
-    cross.lineTo (127.5f, 141.8f);
-    cross.lineTo (70.9f, 85.0f);
-    cross.lineTo (14.2f, 141.7f);
-    cross.lineTo (0.0f, 127.6f);
-    cross.lineTo (56.7f, 70.9f);
-    cross.lineTo (0.0f, 14.2f);
-    cross.lineTo (14.2f, 0.0f);
-    cross.lineTo (70.9f, 56.7f);
-    cross.closeSubPath();
-    cross.setUsingNonZeroWinding (true);
+    auto cross = DismissButton::makeCross();
     cross.scaleToFit (0.0f, 0.0f, 50.0f, 25.0f, true);
 
     button.setShape (cross, false, true, false);

@@ -1,7 +1,5 @@
 #include "ui/onboarding/OnboardingText.h"
 
-#include "ui/toolkit/Fonts.h"
-
 #include <SonoveilSettings.h>
 
 namespace onboarding
@@ -17,28 +15,9 @@ juce::String getSupportAddress()
     return "support@" + host;
 }
 
-void configureMessage (juce::TextEditor& box, int width, int height, float fontHeight, bool leftJustified, bool red)
+void showMessage (BoldTextEditor& box, const juce::String& text)
 {
-    box.setSize (width, height);
-    box.setReadOnly (true);
-    box.setMultiLine (true, true);
-    box.setCaretVisible (false);
-    box.setScrollbarsShown (false);
-    box.setLineSpacing (1.0f);
-    box.setColour (juce::TextEditor::textColourId, red ? juce::Colour (0xffff002b) : juce::Colours::white);
-    box.setColour (juce::TextEditor::highlightedTextColourId, juce::Colours::white);
-    box.setColour (juce::TextEditor::highlightColourId, juce::Colours::transparentBlack);
-    box.setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
-    box.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
-    box.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
-    box.setFont (SBfonts::getPlain (fontHeight));
-    box.setJustification (leftJustified ? juce::Justification::topLeft : juce::Justification::centred);
-    box.setMouseCursor (juce::MouseCursor::NormalCursor);
-}
-
-void showMessage (juce::TextEditor& box, const juce::String& text)
-{
-    box.setText (text, true);
+    box.setText (text, {}, {});
 }
 
 int measureTextHeight (juce::TextEditor& box)
@@ -58,10 +37,5 @@ void startWorker (juce::Thread& worker)
 {
     worker.waitForThreadToExit (-1);
     worker.startThread();
-}
-
-juce::String getAllowedCharacters()
-{
-    return "abcdefghijklmnopqrstuvwxyz" "ABCDEFGHIJKLMNOPQRSTUVWXYZ" "0123456789" "!#$%&'*+-/=?^_`{|}~.\"(),:;<>@[\\]";
 }
 }

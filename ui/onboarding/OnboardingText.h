@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/toolkit/BoldTextEditor.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** Texts and text boxes the onboarding screens share. Message thread only. */
@@ -11,12 +13,8 @@ namespace onboarding
     /** The address users write to, quoted in the service error texts. */
     juce::String getSupportAddress();
 
-    /** A read-only, transparent, word-wrapped message box of the given size: red text when
-        `red`, else white; top-left when `leftJustified`, else centred. */
-    void configureMessage (juce::TextEditor& box, int width, int height, float fontHeight, bool leftJustified, bool red);
-
-    /** Replaces the box's text. */
-    void showMessage (juce::TextEditor& box, const juce::String& text);
+    /** Shows `text` alone (nothing highlighted). */
+    void showMessage (BoldTextEditor& box, const juce::String& text);
 
     /** The height of the box's text at the box's width. */
     int measureTextHeight (juce::TextEditor& box);
@@ -27,7 +25,4 @@ namespace onboarding
     /** Starts a worker for one more request. A worker whose last run has just posted its result
         may still be leaving `run`; it is waited for, since a running thread ignores a start. */
     void startWorker (juce::Thread& worker);
-
-    /** The characters the entry fields accept: Latin letters, digits and e-mail punctuation. */
-    juce::String getAllowedCharacters();
 }

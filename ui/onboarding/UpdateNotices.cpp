@@ -39,11 +39,10 @@ UpdatesInfoLayer::UpdatesInfoLayer (int height)
     for (auto* button : { &updateProfileButton, &updateSoftwareButton, &okButton, &doNotRemindButton })
         panel.addAndMakeVisible (button);
 
-    onboarding::configureMessage (message, messageWidth, 100, 15.0f, false, false);
     message.setTopLeftPosition (41, 75);
+    message.editor.setScrollbarsShown (false);
     panel.addAndMakeVisible (message);
 
-    onboarding::configureMessage (title, 390, 50, 18.0f, false, false);
     title.setTopLeftPosition (5, 22);
     panel.addAndMakeVisible (title);
 
@@ -80,8 +79,9 @@ void UpdatesInfoLayer::setInfo (const juce::String& newTitle, const juce::String
     const auto showText = [this, &text]
     {
         onboarding::showMessage (message, text);
-        const auto textHeight = onboarding::measureTextHeight (message);
+        const auto textHeight = onboarding::measureTextHeight (message.editor);
         message.setSize (messageWidth, textHeight + 5);
+        message.editor.setSize (messageWidth, textHeight + 5);
         return textHeight;
     };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/toolkit/BoldTextEditor.h"
 #include "ui/toolkit/ButtonLookAndFeels.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -36,8 +37,8 @@ public:
     juce::TextButton updateSoftwareButton { "Update Software" };
     juce::TextButton okButton { "OK" };
     juce::TextButton doNotRemindButton { "Do Not Remind Me" };
-    juce::TextEditor title;
-    juce::TextEditor message;
+    BoldTextEditor title { 390, 50, 18.0f, true, false, false, false };
+    BoldTextEditor message { 320, 100, 15.0f, true, false, false, false };
     juce::ShapeButton closeButton { {}, {}, {}, {} };
     int panelHeight = 215;
     const int layerHeight;

@@ -195,7 +195,7 @@ TEST_F (ManagerTest, EntryPointsActOnTheSelectedUserOrNotAtAll)
 
     manager->continueFromEmail();
     EXPECT_EQ (showing(), &manager->emailScreen);
-    EXPECT_EQ (manager->emailScreen.emailField.getText(), ada);
+    EXPECT_EQ (manager->emailScreen.emailField.editor.getText(), ada);
     EXPECT_FALSE (stored (ada)) << "removed before the screen shows";
 }
 
@@ -254,7 +254,7 @@ TEST_F (EditorClosingTest, ClosingWhileTheServiceHoldsARequestReturnsAtOnce)
 
         if (c.withUser)
         {
-            screen.emailField.setText ("new@example.org", false);
+            screen.emailField.editor.setText ("new@example.org", false);
             screen.requestPin();
         }
 

@@ -58,7 +58,7 @@ TEST (UpdateNotices, PanelsFollowTheKindAndTheMessage)
         layer.setVisible (true);
         layer.setInfo ("Title", c.kind, c.message);
 
-        const int t = onboarding::measureTextHeight (layer.message);
+        const int t = onboarding::measureTextHeight (layer.message.editor);
         const auto shifted = [t, &c] (P p) { return p && c.panelHeight < 0 ? P (p->translated (0, t)) : p; };
 
         EXPECT_EQ (placeOf (layer, layer.updateSoftwareButton), shifted (c.updateSoftware));
@@ -66,8 +66,8 @@ TEST (UpdateNotices, PanelsFollowTheKindAndTheMessage)
         EXPECT_EQ (placeOf (layer, layer.okButton), shifted (c.ok));
         EXPECT_EQ (placeOf (layer, layer.doNotRemindButton), shifted (c.doNotRemind));
         EXPECT_EQ (layer.closeButton.getParentComponent() == &layer.panel, c.cross);
-        EXPECT_EQ (layer.message.getText(), c.messageShown ? c.message : juce::String());
-        EXPECT_EQ (layer.title.getText(), "Title");
+        EXPECT_EQ (layer.message.editor.getText(), c.messageShown ? c.message : juce::String());
+        EXPECT_EQ (layer.title.editor.getText(), "Title");
         EXPECT_EQ (layer.kind, c.kind);
 
         const int height = c.panelHeight < 0 ? 210 + t : c.panelHeight;
@@ -92,7 +92,7 @@ TEST (UpdateNotices, ShowingALayerClearsItAndALongMessageGrowsThePanel)
 
     const juce::String notes ("Many fixes.\nFaster loading.\nA new studio.\nBetter meters.");
     layer.setInfo ("Software Update Available", "SoftwareUpdate", notes);
-    const int t = onboarding::measureTextHeight (layer.message);
+    const int t = onboarding::measureTextHeight (layer.message.editor);
     EXPECT_GT (t, 40) << "four lines";
     EXPECT_EQ (layer.updateSoftwareButton.getY(), 95 + t);
     EXPECT_EQ (layer.panel.getHeight(), 210 + t);
@@ -110,8 +110,8 @@ TEST (UpdateNotices, ShowingALayerClearsItAndALongMessageGrowsThePanel)
                                 (juce::Component*) &layer.closeButton })
         EXPECT_EQ (c->getParentComponent(), nullptr);
 
-    EXPECT_TRUE (layer.title.getText().isEmpty());
-    EXPECT_TRUE (layer.message.getText().isEmpty());
+    EXPECT_TRUE (layer.title.editor.getText().isEmpty());
+    EXPECT_TRUE (layer.message.editor.getText().isEmpty());
 }
 
 TEST (UpdateNotices, TheRequiredUpdateLayerIsCentred)

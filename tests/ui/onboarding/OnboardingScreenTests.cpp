@@ -55,7 +55,7 @@ TEST_F (ScreenTest, EmailAddressesThatNeverReachTheService)
     {
         SCOPED_TRACE (c.typed);
         fixture.store->setSelectedIndex (0);
-        screen.emailField.setText (c.typed, false);
+        screen.emailField.editor.setText (c.typed, false);
         click (screen.beginButton);
 
         EXPECT_EQ (textOf (screen.message), c.message);
@@ -68,9 +68,19 @@ TEST_F (ScreenTest, EmailAddressesThatNeverReachTheService)
     EXPECT_EQ (service->getRequests().size(), 0);
     EXPECT_TRUE (requests.empty());
 
+    // Characters from another keyboard are dropped and explained; running past the maximum
+    // length is not.
+    screen.emailField.editor.setText ({}, false);
+    screen.emailField.editor.insertTextAtCaret (juce::String::fromUTF8 ("ad\xc3\xa9le@example.org"));
+    EXPECT_EQ (screen.emailField.editor.getText(), "adle@example.org");
+    EXPECT_EQ (textOf (screen.message), "Some of the entered characters are not currently supported. Please use an English keyboard.");
+    screen.emailField.editor.insertTextAtCaret (juce::String::repeatedString ("x", 40));
+    EXPECT_EQ (screen.emailField.editor.getText().length(), EnterEmailComponent::maximumLength);
+    EXPECT_EQ (textOf (screen.message), "");
+
     // Return in the field is "Begin".
-    screen.emailField.setText ("nobody", false);
-    screen.emailField.onReturnKey();
+    screen.emailField.editor.setText ("nobody", false);
+    screen.emailField.editor.onReturnKey();
     EXPECT_EQ (textOf (screen.message), invalid);
 }
 
@@ -103,7 +113,7 @@ TEST_F (ScreenTest, EmailPinRequestOutcomes)
         EnterEmailComponent screen (assets, 800, *fixture.store);
         recordNavigation (screen, requests);
         screen.setVisible (true);
-        screen.emailField.setText ("  new@example.org ", false);
+        screen.emailField.editor.setText ("  new@example.org ", false);
         screen.requestPin();
 
         EXPECT_TRUE (screen.busy);
@@ -230,7 +240,7 @@ protected:
 
     void enter (EnterPINComponent& screen, const juce::String& pin)
     {
-        screen.pinField.setText (pin, false);
+        screen.pinField.editor.setText (pin, false);
         click (screen.nextButton);
         ASSERT_TRUE (pumpUntil ([&] { return ! screen.busy; }));
     }
@@ -241,12 +251,11 @@ TEST_F (PinTest, LengthsAndAttempts)
     fixture.addUser (ada);
     service->setAnswers (loginPath, json (R"({"status_code": 401, "return_code": 3})"));
     auto screen = show();
-    EXPECT_TRUE (textOf (screen->heading).contains (ada));
+    EXPECT_EQ (textOf (screen->heading), "We sent a PIN number to " + ada + ". Please enter it below.");
+    EXPECT_EQ (screen->heading.editor.getHighlightedText(), ada);
 
     for (auto pin : { "12345", "1234567" })
     {
-        // The field itself keeps six characters; the check is made on what it holds.
-        screen->pinField.setInputRestrictions (0);
         enter (*screen, pin);
         EXPECT_EQ (textOf (screen->message), "Incorrect PIN, please try again.") << pin;
     }

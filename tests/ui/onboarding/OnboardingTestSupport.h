@@ -4,6 +4,7 @@
 #include "UiTestSupport.h"
 
 #include "ui/onboarding/GradientBackgroundComponent.h"
+#include "ui/toolkit/BoldTextEditor.h"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +51,6 @@ namespace sonoveil::test
         ScopedLinkRecorder links;
     };
 
-    /** The visible text of a message box. */
-    inline juce::String textOf (const juce::TextEditor& box) { return box.getText(); }
+    /** The visible text of a message. */
+    inline juce::String textOf (const BoldTextEditor& box) { return box.editor.getText(); }
 }
