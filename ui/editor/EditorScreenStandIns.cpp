@@ -151,11 +151,6 @@ StudioMenu::StudioMenu (SonoveilAudioProcessor&, HeadsetMenu&, const AssetsLoade
         addChildComponent (child);
 }
 
-OnboardingManager::OnboardingManager (const AssetsLoader&, int editorHeight, corvex::ComboBoxPersistenceManager&, SonoveilAudioProcessor&)
-    : Screen ("onboarding", 1000, editorHeight)
-{
-}
-
 TutorialManager::TutorialManager (int editorHeight, int, UserMenu&, HeadsetMenu&, StudioMenu&, std::function<void()>&,
                                   std::function<void()>&)
     : Screen ("tutorial", 1000, editorHeight)

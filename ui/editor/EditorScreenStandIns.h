@@ -40,14 +40,6 @@ namespace sonoveil::standin
         virtual void collapseOrExpandSelectedUser (int, bool) {}
     };
 
-    /** The editor's view of the onboarding's end of a flow. */
-    class OnboardingListener
-    {
-    public:
-        virtual ~OnboardingListener() = default;
-        virtual void presetsChanged (const juce::String& user, bool newProfileStored, bool noTutorial) = 0;
-    };
-
     /** A custom value control: holds its normalised value; a value set with `notify` reaches the
         listeners as one discrete user change. */
     class ValueControl : public AttachedComponent
@@ -180,16 +172,6 @@ namespace sonoveil::standin
         juce::ToggleButton ambienceToggle;
         juce::ToggleButton balanceToggle;
         juce::ToggleButton headphonesBypassToggle;
-    };
-
-    /** The onboarding: full size, always on top, hidden while no flow runs. */
-    class OnboardingManager : public Screen
-    {
-    public:
-        OnboardingManager (const AssetsLoader&, int editorHeight, corvex::ComboBoxPersistenceManager&, SonoveilAudioProcessor&);
-
-        OnboardingListener* listener = nullptr;
-        OnboardingListener* downloadScreenListener = nullptr;
     };
 
     /** The guided tour: full size, hidden until played. */

@@ -5,6 +5,7 @@
 #include "service/ApiHelper.h"
 #include "ui/catalogue/HeadsetCollections.h"
 #include "ui/editor/EditorScreenStandIns.h"
+#include "ui/onboarding/OnboardingManager.h"
 #include "ui/toolkit/ButtonLookAndFeels.h"
 #include "ui/toolkit/ComponentAttachment.h"
 
@@ -29,7 +30,7 @@
     raise flags for the message thread. */
 class VantorAudioProcessorEditor : public juce::AudioProcessorEditor,
                                    public sonoveil::standin::UserInfoListener,
-                                   public sonoveil::standin::OnboardingListener,
+                                   public corvex::OnboardingListener,
                                    public corvex::ApiHelper::StatusCheckListener,
                                    public juce::FileDragAndDropTarget,
                                    public PersistenceManager::Listener,
@@ -121,7 +122,7 @@ public:
     std::atomic<bool> headphoneListPending { false };
     std::atomic<bool> headphoneLibrariesPending { false };
 
-    sonoveil::standin::OnboardingManager onboarding;
+    OnboardingManager onboarding;
     int lastUserIndex = -1;
     BrellicHeadsets headsetCatalogue;
     sonoveil::standin::Screen updatesInfoLayer;
