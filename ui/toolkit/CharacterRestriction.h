@@ -14,9 +14,9 @@ public:
         sets no limit. */
     CharacterRestriction (const juce::String& allowedCharacters, int maximumLength);
 
-    /** The part of `newInput` that may replace the editor's selection. Calls `onReport` (when
-        set) first, with tooLong: the filtered input alone is longer than the maximum length, and
-        dropped: characters outside the allowed set were removed. */
+    /** The part of `newInput` that may replace the editor's selection. Before returning it
+        calls `onReport` (when set) with tooLong: the filtered input alone is longer than the
+        maximum length, and dropped: characters outside the allowed set were removed. */
     juce::String filterNewText (juce::TextEditor& editor, const juce::String& newInput) override;
 
     /** (tooLong, dropped), called on every filtered input; empty by default. */
