@@ -5,6 +5,8 @@
 #include "service/ApiHelper.h"
 #include "ui/catalogue/HeadsetCollections.h"
 #include "ui/editor/EditorScreenStandIns.h"
+#include "ui/editor/StudioBackground.h"
+#include "ui/studio/StudioMenu.h"
 #include "ui/toolkit/ButtonLookAndFeels.h"
 #include "ui/toolkit/ComponentAttachment.h"
 
@@ -129,9 +131,9 @@ public:
     sonoveil::standin::HeadsetMenu headsetMenu;
     sonoveil::standin::Screen headsetUpdateMessage;
     sonoveil::standin::UserMenu userMenu;
-    sonoveil::standin::StudioBackground studioBackground;
-    sonoveil::standin::StudioBanner studioBanner;
-    sonoveil::standin::StudioMenu studioMenu;
+    StudioBackground studioBackground;
+    StudioBanner studioBanner;
+    StudioMenu studioMenu;
     sonoveil::standin::Screen disabledStateLayer;
     sonoveil::standin::Screen missingComponentsLayer;
 
