@@ -9,7 +9,7 @@ namespace
     constexpr int listWidth = 287;
 }
 
-StudioInfoPanel::StudioInfoPanel (ProductCollection<StudioInfo>& catalogue, LfeSlider& lfe, bool isStandalone)
+StudioInfoPanel::StudioInfoPanel (ProductCollection<StudioInfo>& catalogue, OneWaySlider& lfe, bool isStandalone)
     : studios (catalogue.getCollection()),
       maximumRoomValue (catalogue.getParameterRange()),
       standalone (isStandalone),
@@ -20,6 +20,7 @@ StudioInfoPanel::StudioInfoPanel (ProductCollection<StudioInfo>& catalogue, LfeS
     viewport.setViewedComponent (this, false);
     viewport.setScrollBarsShown (true, false, true, false);
     viewport.setScrollBarThickness (5);
+    viewport.getVerticalScrollBar().setLookAndFeel (&scrollBarLook);
 
     auto* scrollBar = &viewport.getVerticalScrollBar();
 
@@ -67,6 +68,7 @@ StudioInfoPanel::~StudioInfoPanel()
     }
 
     viewport.setViewedComponent (nullptr, false);
+    viewport.getVerticalScrollBar().setLookAndFeel (nullptr);
 }
 
 StudioInfo* StudioInfoPanel::getCurrentStudio() const
@@ -107,7 +109,7 @@ void StudioInfoPanel::setNormalizedValue (float value, bool notify)
             studioChanged (studios[chosen], notify);
 
         if (lfeSlider != nullptr)
-            lfeSlider->defaultValue = studios[chosen]->defaultLfeCutoff;
+            lfeSlider->setDefaultValue (studios[chosen]->defaultLfeCutoff);
     }
 
     if (notify)

@@ -4,6 +4,8 @@
 #include "ui/catalogue/StudioInfo.h"
 #include "ui/studio/StudioTabStandIns.h"
 #include "ui/toolkit/AttachedComponent.h"
+#include "ui/toolkit/OneWaySlider.h"
+#include "ui/toolkit/WhiteScrollBarLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -18,9 +20,7 @@ class StudioInfoPanel : public AttachedComponent,
                         private juce::Timer
 {
 public:
-    using LfeSlider = sonoveil::standin::StripSlider;
-
-    StudioInfoPanel (ProductCollection<StudioInfo>& catalogue, LfeSlider& lfeSlider, bool standalone);
+    StudioInfoPanel (ProductCollection<StudioInfo>& catalogue, OneWaySlider& lfeSlider, bool standalone);
     ~StudioInfoPanel() override;
 
     /** Picks the studio of the room value: the last studio (from the second on) whose first room
@@ -39,6 +39,7 @@ public:
     /** The current studio, or null before the first value. */
     StudioInfo* getCurrentStudio() const;
 
+    WhiteScrollBarLookAndFeel scrollBarLook;
     juce::Viewport viewport;
     std::vector<StudioInfo*> studios;
     std::vector<StudioInfo*> listedStudios;
@@ -47,7 +48,7 @@ public:
     int currentStudioIndex = -1;
     std::vector<int> rememberedRoomValues;
     bool standalone;
-    LfeSlider* lfeSlider;
+    OneWaySlider* lfeSlider;
     std::function<void (StudioInfo*, bool)> studioChanged;
 
 private:

@@ -26,8 +26,8 @@ StudioMenu::StudioMenu (SonoveilAudioProcessor& p, const AssetsLoader& loader, P
       settingsTab (p, bypassLook, invertedBypassLook),
       descriptionPanel (pageControl, loader),
       studioList (catalogue, settingsTab.lfeCutoffSlider, p.isStandalone),
-      studiosBar ({ "Studios" }, 32, false, false),
-      tabBar ({ "Main", "Inputs", "Headphones", "Limiter" }, 25, true, true)
+      studiosBar ({ "Studios" }, loader, 32, false, false),
+      tabBar ({ "Main", "Inputs", "Headphones", "Limiter" }, loader, 25, true, true)
 {
     setComponentID ("studioMenu");
     setSize (1000, 320);
@@ -55,7 +55,7 @@ StudioMenu::StudioMenu (SonoveilAudioProcessor& p, const AssetsLoader& loader, P
     tabBar.setComponentID ("tabBar");
     addAndMakeVisible (tabBar);
     tabBar.setTopLeftPosition (316, 16);
-    tabBar.listener = [this] (int index, const sonoveil::standin::TabBar* bar) { tabSelectionChanged (index, bar); };
+    tabBar.listener = this;
     tabBar.toggleButton.onClick = [this]
     {
         const auto bypassed = tabBar.toggleButton.getToggleState();
@@ -67,7 +67,7 @@ StudioMenu::StudioMenu (SonoveilAudioProcessor& p, const AssetsLoader& loader, P
     studiosBar.setComponentID ("studiosBar");
     addChildComponent (studiosBar);
     studiosBar.setTopLeftPosition (15, 16);
-    studiosBar.listener = [this] (int index, const sonoveil::standin::TabBar* bar) { tabSelectionChanged (index, bar); };
+    studiosBar.listener = this;
 
     addAndMakeVisible (outputMeter);
     outputMeter.setTopLeftPosition (654, 20);
@@ -111,7 +111,7 @@ void StudioMenu::paint (juce::Graphics& g)
         g.drawImage (backdrop, { 0.0f, 0.0f, 286.0f, 320.0f }, juce::RectanglePlacement::stretchToFit);
 }
 
-void StudioMenu::tabSelectionChanged (int index, const sonoveil::standin::TabBar* bar)
+void StudioMenu::tabSelectionChanged (int index, const SearchBar* bar)
 {
     if (bar == &studiosBar)
     {
@@ -136,11 +136,7 @@ void StudioMenu::headsetChanged (int row)
     // Suspends processing around the load and forces it, so the same model reloads too.
     processor.setHeadphoneEQ (row);
 
-    const auto supported = processor.renderer.selectedHeadphoneSupportsPresets (row);
-    auto& slider = headphonesTab.presetAmountSlider;
-    slider.greyed = ! supported;
-    headphonesTab.downloadNotice.setVisible (! supported);
-    slider.repaint();
+    headphonesTab.setPresetsSupported (processor.renderer.selectedHeadphoneSupportsPresets (row));
 }
 
 void StudioMenu::comboBoxChanged (juce::ComboBox*)
@@ -186,7 +182,7 @@ void StudioMenu::studioChanged (StudioInfo* studio, bool fromUser)
         descriptionPanel.showSocialMediaIcons();
     }
 
-    if (fromUser && tabBar.tabNames.size() > 0)
+    if (fromUser && ! tabBar.getTabs().empty())
         tabBar.selectTab (0);
 
     repaint();

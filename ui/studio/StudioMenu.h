@@ -3,6 +3,7 @@
 #include "ui/catalogue/PageControl.h"
 #include "ui/catalogue/ProductCollection.h"
 #include "ui/catalogue/StudioInfo.h"
+#include "ui/editor/menus/SearchBar.h"
 #include "ui/studio/StudioInfoPanel.h"
 #include "ui/studio/StudioTabStandIns.h"
 #include "ui/toolkit/ToggleLookAndFeels.h"
@@ -21,6 +22,7 @@ class SonoveilAudioProcessor;
     the room picture, the studio list and the Inputs tab in step with the chosen layout.
     Message thread only. */
 class StudioMenu : public juce::Component,
+                   public SearchBar::Listener,
                    public juce::ComboBox::Listener
 {
 public:
@@ -32,7 +34,10 @@ public:
 
     /** A tab was chosen in one of the two bars: the studios bar shows or hides the list, the tab
         bar shows exactly the chosen tab. */
-    void tabSelectionChanged (int index, const sonoveil::standin::TabBar* bar);
+    void tabSelectionChanged (int index, const SearchBar* bar) override;
+
+    /** Neither bar searches. */
+    void searchProducedResults (const juce::StringArray&, bool) override {}
 
     /** The user picked headphone model `row`: its EQ is applied with processing suspended, and
         the EQ amount is live only for a model with presets. */
@@ -59,8 +64,8 @@ public:
     sonoveil::standin::StudioMenuSettingsTab settingsTab;
     sonoveil::standin::StudioMenuDescriptionPanel descriptionPanel;
     StudioInfoPanel studioList;
-    sonoveil::standin::TabBar studiosBar;
-    sonoveil::standin::TabBar tabBar;
+    SearchBar studiosBar;
+    SearchBar tabBar;
     int selectedTab = 0;
     sonoveil::standin::StereoDecibelMeter outputMeter { 218 };
 

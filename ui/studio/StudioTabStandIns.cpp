@@ -126,12 +126,23 @@ StudioMenuHeadphonesTab::StudioMenuHeadphonesTab (SonoveilAudioProcessor&, Bypas
 {
     setComponentID ("headphonesTab");
     setBounds (tabX, tabY, tabWidth, tabHeight);
-    presetAmountSlider.setBounds (0, 55, 317, 40);
+    presetAmountSlider.setComponentID ("presetAmountSlider");
+    presetAmountSlider.setTopLeftPosition (0, 55);
     addAndMakeVisible (presetAmountSlider);
     addToggle (*this, headphonesBypassToggle, "headphonesBypassToggle", &look);
     headphonesBypassToggle.setTopLeftPosition (0, 55);
     downloadNotice.setBounds (0, 109, 170, 27);
     addChildComponent (downloadNotice);
+}
+
+void StudioMenuHeadphonesTab::setPresetsSupported (bool supported)
+{
+    auto& slider = presetAmountSlider;
+    slider.disabled = ! supported;
+    slider.valueLabel.setEditable (supported, false, true);
+    slider.valueLabel.setColour (juce::Label::textColourId, supported ? juce::Colours::white : juce::Colour (0xff3d3d3d));
+    downloadNotice.setVisible (! supported);
+    slider.repaint();
 }
 
 StudioMenuHeadphonesTab::~StudioMenuHeadphonesTab()
@@ -176,9 +187,10 @@ StudioMenuSettingsTab::StudioMenuSettingsTab (SonoveilAudioProcessor&, BypassBut
     setBounds (tabX, tabY, tabWidth, tabHeight);
     hrtfIntensitySlider.setBounds (0, 49, 317, 40);
     balanceSlider.setBounds (0, 96, 154, 40);
-    lfeCutoffSlider.setBounds (163, 96, 154, 40);
+    lfeCutoffSlider.setComponentID ("lfeCutoffSlider");
+    lfeCutoffSlider.setTopLeftPosition (163, 96);
 
-    for (auto* slider : { &hrtfIntensitySlider, &balanceSlider, &lfeCutoffSlider })
+    for (auto* slider : std::initializer_list<juce::Component*> { &hrtfIntensitySlider, &balanceSlider, &lfeCutoffSlider })
         addAndMakeVisible (slider);
 
     addToggle (*this, balanceToggle, "balanceToggle", &look);
@@ -219,31 +231,4 @@ void StereoDecibelMeter::timerCallback()
         lastPeak = juce::jmax (processor->outputPeakLeft.load(), processor->outputPeakRight.load());
 }
 
-//==================================================================================================
-TabBar::TabBar (const juce::StringArray& tabs, int height, bool withSettingsTab, bool withToggle)
-    : tabNames (tabs)
-{
-    if (withSettingsTab)
-        tabNames.add ("Settings");
-
-    setSize (withSettingsTab ? 317 : 257, height);
-
-    if (withToggle)
-    {
-        toggleButton.setComponentID ("limiterToggle");
-        toggleButton.setClickingTogglesState (true);
-        toggleButton.setSize (17, 17);
-        addAndMakeVisible (toggleButton);
-    }
-}
-
-void TabBar::selectTab (int index)
-{
-    previousTab = selectedTab;
-    selectedTab = index;
-    repaint();
-
-    if (listener)
-        listener (index, this);
-}
 }

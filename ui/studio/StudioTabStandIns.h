@@ -5,6 +5,7 @@
 #include "ui/catalogue/SpeakerButton.h"
 #include "ui/catalogue/StudioInfo.h"
 #include "ui/toolkit/AttachedComponent.h"
+#include "ui/toolkit/OneWaySlider.h"
 #include "ui/toolkit/ToggleLookAndFeels.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -83,7 +84,10 @@ namespace sonoveil::standin
         StudioMenuHeadphonesTab (SonoveilAudioProcessor& processor, BypassButtonLookAndFeel& look);
         ~StudioMenuHeadphonesTab() override;
 
-        StripSlider presetAmountSlider { "presetAmountSlider" };
+        /** Live for a model with presets; greyed, its value read-only, without. */
+        void setPresetsSupported (bool supported);
+
+        OneWaySlider presetAmountSlider { "Headphone EQ Amount", 0.0f, 100.0f, 60.0f, 0, "%", 317, true, 5, 12.0f, 0 };
         juce::TextButton headphonesBypassToggle;
         juce::Label downloadNotice { "downloadNotice", "Please wait, still downloading." };
     };
@@ -118,7 +122,7 @@ namespace sonoveil::standin
         StripSlider hrtfIntensitySlider { "hrtfIntensitySlider" };
         juce::TextButton minimumPhaseToggle;
         juce::TextButton balanceToggle;
-        StripSlider lfeCutoffSlider { "lfeCutoffSlider" };
+        OneWaySlider lfeCutoffSlider { "LFE Lowpass Filter", 20.0f, 1000.0f, 160.0f, 0, "Hz", 154, true, 0, 12.0f, 4 };
     };
 
     /** The studio description panel (281 x 320 at (719, 0)): the studio it describes. */
@@ -148,24 +152,5 @@ namespace sonoveil::standin
         bool limiterBypassed = false;
         std::function<void (bool)> limiterCallback;
         float lastPeak = 0.0f;
-    };
-
-    /** The strip's tab bars: the tabs' names, one selected at a time, and for the main bar the
-        settings tab and the limiter toggle. Selecting a tab tells the listener. */
-    class TabBar : public juce::Component
-    {
-    public:
-        using Listener = std::function<void (int index, const TabBar* bar)>;
-
-        TabBar (const juce::StringArray& tabs, int height, bool withSettingsTab, bool withToggle);
-
-        /** Makes `index` the selected tab and tells the listener. */
-        void selectTab (int index);
-
-        juce::StringArray tabNames;
-        int selectedTab = 0;
-        int previousTab = 0;
-        juce::TextButton toggleButton;
-        Listener listener;
     };
 }

@@ -28,7 +28,7 @@ namespace
     {
         ScopedProgramFolder folder;
         AssetsLoader loader { folder.getDataFolder().getFullPathName() + "/" };
-        sonoveil::standin::StripSlider lfeSlider { "lfe" };
+        OneWaySlider lfeSlider { "LFE Lowpass Filter", 20.0f, 1000.0f, 160.0f, 0, "Hz", 154, true, 0, 12.0f, 4 };
         std::vector<std::pair<StudioInfo*, bool>> changes;
 
         void watch (StudioInfoPanel& list)
@@ -58,17 +58,17 @@ TEST_F (ListFixture, TheBuiltInStudioIsChosenOnceAndSetsTheLfeDefault)
         ASSERT_EQ (changes.size(), 1u);
         EXPECT_EQ (changes[0].first, larkroom);
         EXPECT_TRUE (changes[0].second);
-        EXPECT_EQ (lfeSlider.defaultValue, 160.0f);
+        EXPECT_EQ (lfeSlider.getDefaultValue(), 160.0f);
         EXPECT_EQ (larkroom->tileState, StudioInfo::tileSelected);
         EXPECT_EQ (listener.values, std::vector<float> { 0.0f });
         EXPECT_EQ (listener.wraps, std::vector<bool> { true });
 
         // The same room again, or any room past the catalogue, changes no studio.
-        lfeSlider.defaultValue = 0.0f;
+        lfeSlider.setDefaultValue (0.0f);
         list.setNormalizedValue (0.0f, false);
         list.setNormalizedValue (roomValue (1), false);
         EXPECT_EQ (changes.size(), 1u);
-        EXPECT_EQ (lfeSlider.defaultValue, 0.0f);
+        EXPECT_EQ (lfeSlider.getDefaultValue(), 0.0f);
         EXPECT_EQ (list.getNormalizedValue(), roomValue (1)) << "the value itself is stored";
         EXPECT_EQ (list.currentStudioIndex, 0);
 
@@ -103,7 +103,7 @@ TEST_F (ListFixture, SeveralStudiosRememberTheirRoomValues)
     }
 
     EXPECT_FALSE (changes.back().second) << "a value from the parameter is not the user's";
-    EXPECT_EQ (lfeSlider.defaultValue, 120.0f);
+    EXPECT_EQ (lfeSlider.getDefaultValue(), 120.0f);
     EXPECT_EQ (list.rememberedRoomValues, (std::vector<int> { 1, 4, 5 }));
 
     // Clicking the second studio's tile goes back to the room it showed last.

@@ -55,7 +55,12 @@ TEST_F (StripFixture, PartsSitWhereTheStripPlacesThem)
     EXPECT_FALSE (s.studioList.isVisible()) << "the list is built but not shown";
     EXPECT_FALSE (s.studiosBar.isVisible());
     EXPECT_EQ (s.studiosBar.getPosition(), juce::Point<int> (15, 16));
-    EXPECT_EQ (s.tabBar.tabNames, juce::StringArray ({ "Main", "Inputs", "Headphones", "Limiter", "Settings" }));
+    juce::StringArray tabs;
+    for (const auto& tab : s.tabBar.getTabs())
+        tabs.add (tab.text);
+    EXPECT_EQ (tabs, juce::StringArray ({ "Main", "Inputs", "Headphones", "Limiter", "" })) << "the last is the settings icon";
+    EXPECT_TRUE (s.tabBar.toggleButton.isVisible());
+    EXPECT_EQ (s.tabBar.listener, &s);
     EXPECT_EQ (s.roomPictures.size(), 16u);
     EXPECT_EQ (s.descriptionPanel.currentStudio, &larkroom);
     EXPECT_EQ (s.mainTab.studioIndex, 0);
@@ -139,9 +144,19 @@ TEST_F (StripFixture, AHeadphoneWithoutPresetsGreysTheEqAmountAfterReloadingItsE
 
     s.headsetChanged (3);
     EXPECT_FALSE (processor->isSuspended()) << "processing resumes after the load";
-    EXPECT_TRUE (tab.presetAmountSlider.greyed);
+    EXPECT_TRUE (tab.presetAmountSlider.disabled);
+    EXPECT_FALSE (tab.presetAmountSlider.valueLabel.isEditableOnSingleClick());
+    EXPECT_EQ (tab.presetAmountSlider.valueLabel.findColour (juce::Label::textColourId), juce::Colour (0xff3d3d3d));
     EXPECT_TRUE (tab.downloadNotice.isVisible());
     EXPECT_EQ (tab.downloadNotice.getText(), "Please wait, still downloading.");
+
+    // A model with presets reverses all three.
+    tab.setPresetsSupported (true);
+    EXPECT_FALSE (tab.presetAmountSlider.disabled);
+    EXPECT_TRUE (tab.presetAmountSlider.valueLabel.isEditableOnSingleClick());
+    EXPECT_FALSE (tab.presetAmountSlider.valueLabel.isEditableOnDoubleClick());
+    EXPECT_EQ (tab.presetAmountSlider.valueLabel.findColour (juce::Label::textColourId), juce::Colours::white);
+    EXPECT_FALSE (tab.downloadNotice.isVisible());
 }
 
 TEST_F (StripFixture, TheLimiterToggleGreysTheLimiterAndTheMeterKnowsIt)
