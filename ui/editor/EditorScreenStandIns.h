@@ -1,7 +1,6 @@
 #pragma once
 
 #include "ui/catalogue/HeadsetCollections.h"
-#include "ui/catalogue/PageControl.h"
 #include "ui/catalogue/ProductCollection.h"
 #include "ui/catalogue/StudioInfo.h"
 #include "ui/toolkit/AttachedComponent.h"
@@ -13,6 +12,7 @@
 class AssetsLoader;
 class HeadphoneResource;
 class SonoveilAudioProcessor;
+class StudioMenu;
 
 namespace corvex
 {
@@ -64,44 +64,6 @@ namespace sonoveil::standin
         Screen (const juce::String& id, int width, int height);
     };
 
-    /** The 1000 x 480 studio picture, bound to "room". The hide-button positions are those the
-        picture gives with its page control visible and no video link. */
-    class StudioBackground : public AttachedComponent,
-                             public juce::ComboBox::Listener
-    {
-    public:
-        StudioBackground (SonoveilAudioProcessor& processor, int studioHeight, juce::TextButton& hideControls,
-                          juce::TextButton& hideStudio);
-        ~StudioBackground() override;
-
-        void setNormalizedValue (float value, bool notify) override;
-        float getNormalizedValue() override { return value; }
-        void comboBoxChanged (juce::ComboBox*) override {}
-        void mouseDown (const juce::MouseEvent&) override;
-
-        int hideControlsX = 364;
-        int hideStudioX = 284;
-        PageControl pageControl;
-        juce::TextButton watchVideoButton { "Watch Video" };
-        std::function<void()> onClick;
-        juce::ComboBox* layoutComboBox = nullptr;
-
-    private:
-        juce::TextButton& hideControlsButton;
-        juce::TextButton& hideStudioButton;
-        float value = -1.0f;
-    };
-
-    /** The 1000 x 102 banner shown while the studio is hidden. */
-    class StudioBanner : public Screen
-    {
-    public:
-        explicit StudioBanner (const AssetsLoader&);
-        void mouseDown (const juce::MouseEvent&) override;
-
-        std::function<void()> onClick;
-    };
-
     /** The headphone drop-down in the top-left corner: 287 wide, 63 high while closed. */
     class HeadsetMenu : public juce::Component
     {
@@ -135,50 +97,13 @@ namespace sonoveil::standin
         bool studioShown = true;
     };
 
-    /** The output meter's polling part: reads the processor's output levels every 50 ms. */
-    class OutputMeter : public juce::Component,
-                        public juce::Timer
-    {
-    public:
-        OutputMeter();
-        ~OutputMeter() override;
-        void timerCallback() override;
-
-        SonoveilAudioProcessor* processor = nullptr;
-        ValueControl gainSlider { "masterGainSlider" };
-        float lastPeak = 0.0f;
-    };
-
-    /** The 1000 x 320 control strip with the controls the editor binds. */
-    class StudioMenu : public Screen
-    {
-    public:
-        StudioMenu (SonoveilAudioProcessor&, HeadsetMenu&, const AssetsLoader&, ProductCollection<StudioInfo>&, PageControl&);
-
-        OutputMeter outputMeter;
-        ValueControl ambienceSlider { "ambienceSlider" };
-        ValueControl studioList { "studioList" };
-        juce::ComboBox layoutComboBox;
-        ValueControl balanceSlider { "balanceSlider" };
-        ValueControl hrtfIntensitySlider { "hrtfIntensitySlider" };
-        juce::ToggleButton minimumPhaseToggle;
-        ValueControl presetAmountSlider { "presetAmountSlider" };
-        juce::ToggleButton limiterToggle;
-        ValueControl limiterThresholdSlider { "limiterThresholdSlider" };
-        ValueControl limiterInputGainSlider { "limiterInputGainSlider" };
-        ValueControl outputCeilingSlider { "outputCeilingSlider" };
-        ValueControl limiterReleaseSlider { "limiterReleaseSlider" };
-        juce::ToggleButton overloadProtectionToggle;
-        juce::ToggleButton ambienceToggle;
-        juce::ToggleButton balanceToggle;
-        juce::ToggleButton headphonesBypassToggle;
     };
 
     /** The guided tour: full size, hidden until played. */
     class TutorialManager : public Screen
     {
     public:
-        TutorialManager (int editorHeight, int studioHeight, UserMenu&, HeadsetMenu&, StudioMenu&,
+        TutorialManager (int editorHeight, int studioHeight, UserMenu&, HeadsetMenu&, ::StudioMenu&,
                          std::function<void()>& showAll, std::function<void()>& toggleControls);
     };
 }

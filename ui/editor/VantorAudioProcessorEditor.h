@@ -6,6 +6,8 @@
 #include "ui/catalogue/HeadsetCollections.h"
 #include "ui/editor/EditorScreenStandIns.h"
 #include "ui/onboarding/OnboardingManager.h"
+#include "ui/editor/StudioBackground.h"
+#include "ui/studio/StudioMenu.h"
 #include "ui/toolkit/ButtonLookAndFeels.h"
 #include "ui/toolkit/ComponentAttachment.h"
 
@@ -130,9 +132,9 @@ public:
     sonoveil::standin::HeadsetMenu headsetMenu;
     sonoveil::standin::Screen headsetUpdateMessage;
     sonoveil::standin::UserMenu userMenu;
-    sonoveil::standin::StudioBackground studioBackground;
-    sonoveil::standin::StudioBanner studioBanner;
-    sonoveil::standin::StudioMenu studioMenu;
+    StudioBackground studioBackground;
+    StudioBanner studioBanner;
+    StudioMenu studioMenu;
     sonoveil::standin::Screen disabledStateLayer;
     sonoveil::standin::Screen missingComponentsLayer;
 

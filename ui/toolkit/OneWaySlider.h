@@ -46,6 +46,11 @@ public:
     /** The same check as `Corvex::valueVerification`. */
     bool valueVerification (const std::string& text) const;
 
+    /** The value (in units) that option-click and double-click restore; owners change it when
+        what the slider controls changes its default (a studio's LFE cutoff). */
+    void setDefaultValue (float valueInUnits) noexcept { defaultValue = valueInUnits; }
+    float getDefaultValue() const noexcept { return defaultValue; }
+
     float getMinimum() const noexcept { return minimum; }
     float getMaximum() const noexcept { return maximum; }
     int getSteps() const noexcept { return steps; }
