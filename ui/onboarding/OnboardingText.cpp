@@ -29,10 +29,7 @@ int measureTextHeight (juce::TextEditor& box)
     box.setBounds (size);
     return height;
 }
-}
 
-namespace onboarding
-{
 void startWorker (juce::Thread& worker)
 {
     worker.waitForThreadToExit (-1);

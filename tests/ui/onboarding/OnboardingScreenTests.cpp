@@ -384,4 +384,84 @@ TEST_F (PinTest, AFailedStatusCheckIsRepeatedWithoutANewLogin)
     ASSERT_EQ (requests.size(), 1u);
     EXPECT_EQ (requests[0].view, View::downloadAfterSignIn);
 }
+
+TEST_F (PinTest, ResendAndClose)
+{
+    // A first-time user (made by the e-mail screen): closing goes back to the e-mail screen,
+    // "Resend PIN" replaces the record through the service.
+    fixture.addUser (ada, { { "isFirstTimeUser", true } });
+    service->setAnswers (credentialPath, json (R"({"status_code": 200})", R"("delay": 0.3)"));
+
+    auto screen = show();
+    click (screen->closeButton);
+    click (screen->resendButton);
+    EXPECT_TRUE (screen->busy);
+    int index = -1;
+    EXPECT_FALSE (fixture.store->presetExists (ada, index)) << "removed until the service accepts";
+    ASSERT_TRUE (pumpUntil ([&] { return ! screen->busy; }));
+    EXPECT_EQ (textOf (screen->message), "PIN Resent!");
+    EXPECT_TRUE (fixture.store->presetExists (ada, index));
+
+    ASSERT_EQ (requests.size(), 1u);
+    EXPECT_EQ (requests[0].view, View::eMail);
+
+    // New-image mode: the PIN is asked for at once; "Resend PIN" during that request only makes
+    // its success speak. Closing keeps the record (a true).
+    requests.clear();
+    auto newImage = show (true);
+    EXPECT_TRUE (newImage->busy);
+    EXPECT_FALSE (newImage->resendButton.isEnabled());
+    newImage->resendPin();
+    ASSERT_TRUE (pumpUntil ([&] { return ! newImage->busy; }));
+    EXPECT_EQ (textOf (newImage->message), "PIN Resent!");
+    EXPECT_EQ (requestsTo (credentialPath), 2);
+
+    click (newImage->closeButton);
+    ASSERT_EQ (requests.size(), 1u);
+    EXPECT_EQ (requests[0].view, View::close);
+    EXPECT_TRUE (requests[0].a);
+}
+
+TEST_F (ScreenTest, LayoutInCompactAndNormalMode)
+{
+    fixture.addUser ("bob@example.org");
+
+    using Rect = juce::Rectangle<int>;
+
+    struct Case
+    {
+        int height;
+        Rect emailField, begin, pinField, next, resend;
+    };
+
+    for (const auto& c : std::vector<Case> { { 600, { 38, 332, 262, 40 }, { 321, 332, 120, 40 }, { 40, 305, 262, 40 },
+                                               { 322, 305, 120, 40 }, { 40, 427, 120, 40 } },
+                                             { 800, { 79, 477, 262, 40 }, { 362, 477, 120, 40 }, { 80, 422, 262, 40 },
+                                               { 362, 422, 120, 40 }, { 80, 544, 120, 40 } } })
+    {
+        SCOPED_TRACE (c.height);
+        EnterEmailComponent email (assets, c.height, *fixture.store);
+        EnterPINComponent pin (assets, c.height, *fixture.store);
+
+        EXPECT_EQ (email.emailField.getBounds(), c.emailField);
+        EXPECT_EQ (email.beginButton.getBounds(), c.begin);
+        EXPECT_EQ (pin.pinField.getBounds(), c.pinField);
+        EXPECT_EQ (pin.nextButton.getBounds(), c.next);
+        EXPECT_EQ (pin.resendButton.getBounds(), c.resend);
+
+        for (auto* cross : { &email.closeButton, &pin.closeButton })
+        {
+            EXPECT_EQ (cross->getBounds(), Rect (920, 40, 20, 20));
+            EXPECT_TRUE (cross->isAlwaysOnTop());
+        }
+
+        // The accent bar of the e-mail screen, and its separator once a message shows.
+        email.setVisible (true);
+        EXPECT_TRUE (near (probe (email, 5.0f, c.height == 600 ? 210.0f : 320.0f), juce::Colour (0xff006fff)));
+        EXPECT_TRUE (near (probe (email, 300.0f, c.height == 600 ? 412.0f : 557.0f), juce::Colours::black));
+        email.emailField.editor.setText ("nobody", false);
+        email.requestPin();
+        EXPECT_TRUE (near (probe (email, 300.0f, c.height == 600 ? 412.0f : 557.0f), juce::Colours::grey, 10));
+    }
+}
 }
