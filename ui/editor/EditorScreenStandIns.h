@@ -97,8 +97,6 @@ namespace sonoveil::standin
         bool studioShown = true;
     };
 
-    };
-
     /** The guided tour: full size, hidden until played. */
     class TutorialManager : public Screen
     {
