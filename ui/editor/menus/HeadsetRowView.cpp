@@ -1,6 +1,5 @@
 #include "ui/editor/menus/HeadsetRowView.h"
 
-#include "ui/catalogue/CatalogueAssets.h"
 #include "ui/toolkit/Fonts.h"
 #include "ui/toolkit/platform/LinkOpener.h"
 
@@ -11,25 +10,16 @@ namespace
 }
 
 HeadsetRowView::HeadsetRowView (HeadsetInfo& r, const AssetsLoader& loader)
-    : row (r)
+    : row (r),
+      linkButton (loader, shoppingCartAssetId, 20, 18)
 {
+    // The text is part of the row: the pointer over it lights the row, and a press that is not
+    // on a link chooses the row.
     descriptionBox.setBounds (94, 26, 187, 40);
-    descriptionBox.setReadOnly (true);
-    descriptionBox.setCaretVisible (false);
-    descriptionBox.setMultiLine (true, true);
-    descriptionBox.setScrollbarsShown (false);
-    descriptionBox.setIndents (0, 0);
-    descriptionBox.setFont (Corvex::getRegular (11.0f));
-
-    for (auto id : { juce::TextEditor::backgroundColourId, juce::TextEditor::highlightColourId,
-                     juce::TextEditor::outlineColourId, juce::TextEditor::focusedOutlineColourId,
-                     juce::TextEditor::shadowColourId })
-        descriptionBox.setColour (id, juce::Colours::transparentBlack);
-
-    descriptionBox.setColour (juce::TextEditor::textColourId, juce::Colours::white.withAlpha (0.73f));
-    descriptionBox.setColour (juce::TextEditor::highlightedTextColourId, juce::Colours::white.withAlpha (0.73f));
-    descriptionBox.setInterceptsMouseClicks (false, false);
-    descriptionBox.setText (row.description, false);
+    descriptionBox.onMouseEnter = [this] (const juce::MouseEvent& e) { row.mouseEnter (e); };
+    descriptionBox.onMouseExit = [this] (const juce::MouseEvent& e) { row.mouseExit (e); };
+    descriptionBox.onMouseDown = [this] (const juce::MouseEvent& e) { row.mouseUp (e); };
+    descriptionBox.setTextWithHyperlinks (row.description);
     row.addAndMakeVisible (descriptionBox);
 
     promotionButton.setBounds (93, 67, 194, 24);
@@ -37,14 +27,7 @@ HeadsetRowView::HeadsetRowView (HeadsetInfo& r, const AssetsLoader& loader)
     promotionButton.onClick = [this] { openLink(); };
     row.addChildComponent (promotionButton);
 
-    juce::Path cart;
-    const auto bytes = CatalogueAssets::getImageBytes (loader, shoppingCartAssetId);
-
-    if (! bytes.isEmpty())
-        cart.loadPathFromData (bytes.data, (size_t) bytes.size);
-
-    linkButton.setShape (cart, false, true, false);
-    linkButton.setBounds (257, 70, 20, 18);
+    linkButton.setTopLeftPosition (257, 70);
     linkButton.onClick = [this] { openLink(); };
     row.addChildComponent (linkButton);
 
@@ -78,13 +61,15 @@ void HeadsetRowView::openLink() const
 void HeadsetRowView::recordChanged (HeadsetInfo& r, bool descriptionChanged)
 {
     if (descriptionChanged)
-        descriptionBox.setText (r.description + " ", false);
+        descriptionBox.setTextWithHyperlinks (r.description + " ");
 
     promotionButton.setButtonText (r.promotionText);
     promotionButton.setVisible (r.showPromotion && r.promotionText.isNotEmpty());
 
     const auto colour = r.promotionText.isNotEmpty() ? juce::Colours::black : juce::Colour (0xffc8c8c9);
-    linkButton.setColours (colour, colour, colour.withAlpha (0.5f));
+    linkButton.normalColour = colour;
+    linkButton.pressedColour = colour.withAlpha (0.5f);
+    linkButton.repaint();
     linkButton.setVisible (isClickable());
 }
 

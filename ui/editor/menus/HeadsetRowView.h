@@ -2,6 +2,8 @@
 
 #include "ui/catalogue/HeadsetInfo.h"
 #include "ui/toolkit/ButtonLookAndFeels.h"
+#include "ui/toolkit/HrefTextEditor.h"
+#include "ui/toolkit/PathButton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -24,11 +26,10 @@ public:
     bool isClickable() const;
 
     HeadsetInfo& row;
-    juce::TextEditor descriptionBox;
+    HrefTextEditor descriptionBox { 11.0f, 1.0f, 0.73f };
     PromoButtonLookAndFeel promotionLook;
     juce::TextButton promotionButton;
-    juce::ShapeButton linkButton { {}, juce::Colours::transparentBlack, juce::Colours::transparentBlack,
-                                   juce::Colours::transparentBlack };
+    PathButton linkButton;
 
 private:
     void openLink() const;

@@ -8,33 +8,12 @@ namespace
     constexpr int noteWidth = 160;
     constexpr int fieldWidth = 124;
     const juce::Colour noteColour { 0xffffcd19 };
-    const juce::Colour dismissColour = juce::Colours::black.withAlpha (0.4f);
-
-    juce::Path crossShape()
-    {
-        juce::Path cross;
-        cross.startNewSubPath (127.6f, 0.0f);
-
-        for (auto [x, y] : { std::pair { 141.8f, 14.2f }, { 85.0f, 70.9f }, { 141.7f, 127.6f }, { 127.5f, 141.8f },
-                             { 70.9f, 85.0f }, { 14.2f, 141.7f }, { 0.0f, 127.6f }, { 56.7f, 70.9f }, { 0.0f, 14.2f },
-                             { 14.2f, 0.0f }, { 70.9f, 56.7f } })
-            cross.lineTo (x, y);
-
-        cross.closeSubPath();
-        cross.setUsingNonZeroWinding (true);
-        cross.scaleToFit (0.0f, 0.0f, 50.0f, 25.0f, true);
-        return cross;
-    }
 }
 
 HeadsetUpdateMessage::HeadsetUpdateMessage()
-    : dismissButton ({}, dismissColour, juce::Colours::black.withAlpha (0.8f), juce::Colours::black.withAlpha (0.65f))
 {
     setBounds (97, 46, noteWidth, 60);
 
-    dismissButton.setShape (crossShape(), false, true, false);
-    dismissButton.setSize (6, 6);
-    dismissButton.setAlwaysOnTop (true);
     dismissButton.setTopLeftPosition (144, 10);
     addAndMakeVisible (dismissButton);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/toolkit/DismissButton.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class HeadphoneResource;
@@ -19,7 +21,7 @@ public:
 
     void paint (juce::Graphics&) override;
 
-    juce::ShapeButton dismissButton;   // its action is the owner's
+    DismissButton dismissButton { 6, juce::Colours::black.withAlpha (0.4f) };   // its action is the owner's
     juce::TextEditor textField;
 
 private:
