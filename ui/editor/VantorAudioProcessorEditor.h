@@ -5,6 +5,8 @@
 #include "service/ApiHelper.h"
 #include "ui/catalogue/HeadsetCollections.h"
 #include "ui/editor/EditorScreenStandIns.h"
+#include "ui/editor/menus/HeadsetMenu.h"
+#include "ui/editor/menus/HeadsetUpdateMessage.h"
 #include "ui/toolkit/ButtonLookAndFeels.h"
 #include "ui/toolkit/ComponentAttachment.h"
 
@@ -126,8 +128,8 @@ public:
     BrellicHeadsets headsetCatalogue;
     sonoveil::standin::Screen updatesInfoLayer;
     sonoveil::standin::Screen forceSoftwareUpdateLayer;
-    sonoveil::standin::HeadsetMenu headsetMenu;
-    sonoveil::standin::Screen headsetUpdateMessage;
+    HeadsetMenu headsetMenu;
+    HeadsetUpdateMessage headsetUpdateMessage;
     sonoveil::standin::UserMenu userMenu;
     sonoveil::standin::StudioBackground studioBackground;
     sonoveil::standin::StudioBanner studioBanner;

@@ -19,6 +19,7 @@ HeadsetInfoPanel::HeadsetInfoPanel (ProductCollection<HeadsetInfo>& builtInCatal
     viewport.setViewedComponent (this, false);
     viewport.setScrollBarsShown (true, false, true, false);
     viewport.setScrollBarThickness (scrollBarThickness);
+    viewport.getVerticalScrollBar().setLookAndFeel (&scrollBarLook);
 
     builtInRows = model.getRows();
 
@@ -41,6 +42,7 @@ HeadsetInfoPanel::~HeadsetInfoPanel()
         row->state = HeadsetInfo::normal;
     }
 
+    viewport.getVerticalScrollBar().setLookAndFeel (nullptr);
     viewport.setViewedComponent (nullptr, false);
 }
 
@@ -203,4 +205,9 @@ void HeadsetInfoPanel::update (const HeadphoneResource& list, const std::functio
 
     if (onResize)
         onResize();
+}
+
+void HeadsetInfoPanel::update (const HeadphoneResource& list, SearchBar& searchBar)
+{
+    update (list, [&searchBar] (const juce::String& term) { searchBar.searchTerms.insert (term); });
 }

@@ -5,7 +5,9 @@
 #include "ui/editor/menus/HeadsetInfoGroup.h"
 #include "ui/editor/menus/HeadsetListModel.h"
 #include "ui/editor/menus/HeadsetRowView.h"
+#include "ui/editor/menus/SearchBar.h"
 #include "ui/toolkit/AttachedComponent.h"
+#include "ui/toolkit/WhiteScrollBarLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -35,6 +37,9 @@ public:
         selected; either closes the menu, tells its listeners and writes the parameter. */
     void update (const HeadphoneResource& list, const std::function<void (const juce::String&)>& addSearchTerm);
 
+    /** The same, adding the new names to the menu's search bar. */
+    void update (const HeadphoneResource& list, SearchBar& searchBar);
+
     void setNormalizedValue (float value, bool notify) override;
     float getNormalizedValue() override { return value; }
 
@@ -54,6 +59,7 @@ public:
 
     const std::vector<HeadsetInfo*>& getRows() const noexcept { return model.getRows(); }
 
+    WhiteScrollBarLookAndFeel scrollBarLook;
     juce::Viewport viewport;
     HeadsetListModel model;
     std::vector<std::unique_ptr<HeadsetInfoGroup>> groups;
