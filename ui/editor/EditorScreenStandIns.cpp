@@ -25,26 +25,6 @@ Screen::Screen (const juce::String& id, int width, int height)
 }
 
 //==================================================================================================
-HeadsetMenu::HeadsetMenu (const AssetsLoader&, ProductCollection<HeadsetInfo>&, int maximumOpen)
-    : maximumOpenHeight (maximumOpen)
-{
-    setComponentID ("headsetMenu");
-    addChildComponent (list);
-    setSelected (false);
-}
-
-void HeadsetMenu::setSelected (bool shouldBeOpen)
-{
-    open = shouldBeOpen;
-
-    // Without rows the list is as tall as it may be.
-    const auto wanted = maximumOpenHeight;
-    const auto height = ! open ? 63 : (controlsShown && studioShown ? wanted : juce::jmin (heightLimit, wanted));
-    setSize (287, height);
-    list.setBounds (0, 88, 287, juce::jmax (height - 88, 0));
-    list.setVisible (open);
-}
-
 UserMenu::UserMenu (const AssetsLoader&, corvex::ComboBoxPersistenceManager&, corvex::ApiHelper&, UserInfoListener&, bool)
 {
     setComponentID ("userMenu");

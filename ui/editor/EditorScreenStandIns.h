@@ -3,6 +3,7 @@
 #include "ui/catalogue/HeadsetCollections.h"
 #include "ui/catalogue/ProductCollection.h"
 #include "ui/catalogue/StudioInfo.h"
+#include "ui/editor/menus/HeadsetMenu.h"
 #include "ui/toolkit/AttachedComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -64,23 +65,6 @@ namespace sonoveil::standin
         Screen (const juce::String& id, int width, int height);
     };
 
-    /** The headphone drop-down in the top-left corner: 287 wide, 63 high while closed. */
-    class HeadsetMenu : public juce::Component
-    {
-    public:
-        HeadsetMenu (const AssetsLoader&, ProductCollection<HeadsetInfo>& catalogue, int maximumOpenHeight);
-
-        /** Opens or closes the menu and lays it out for the editor's current flags. */
-        void setSelected (bool shouldBeOpen);
-
-        ValueControl list { "headphoneList" };   // the headphone list panel, bound to "headphoneModel"
-        bool open = false;
-        int heightLimit = 480;
-        bool controlsShown = true;
-        bool studioShown = true;
-
-    private:
-        const int maximumOpenHeight;
     };
 
     /** The user drop-down in the top-right corner: 287 wide, 63 high while closed. */

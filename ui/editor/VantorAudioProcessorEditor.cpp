@@ -59,7 +59,6 @@ VantorAudioProcessorEditor::VantorAudioProcessorEditor (SonoveilAudioProcessor& 
       updatesInfoLayer ("updatesInfoLayer", editorWidth, editorHeight),
       forceSoftwareUpdateLayer ("forceSoftwareUpdateLayer", editorWidth, editorHeight),
       headsetMenu (assetsLoader, headsetCatalogue, studioHeight),
-      headsetUpdateMessage ("headsetUpdateMessage", 287, 120),
       userMenu (assetsLoader, accountStore, apiHelper, *this, p.wrapperType == juce::AudioProcessor::wrapperType_Standalone),
       studioBackground (processor, studioHeight, hideControlsButton, hideStudioButton),
       studioBanner (assetsLoader),
@@ -131,12 +130,25 @@ VantorAudioProcessorEditor::VantorAudioProcessorEditor (SonoveilAudioProcessor& 
     addAndMakeVisible (headsetMenu);
     headsetMenu.setTopLeftPosition (0, 0);
 
-    studioMenu.settingsTab.hrtfIntensitySlider.defaultValue = (float) apiHelper.getHeadphoneResource().clarity_default;
+    // The list is final before "headphoneModel" is bound, so the binding's first value selects a
+    // row of the list the service gave.
+    const auto headphoneList = apiHelper.getHeadphoneResource();
+    headsetMenu.list.update (headphoneList, headsetMenu.searchBar);
+    studioMenu.settingsTab.hrtfIntensitySlider.defaultValue = (float) headphoneList.clarity_default;
     headphoneModelAttachment = std::make_unique<ComponentAttachment> (parameters, "headphoneModel", headsetMenu.list);
 
+    headsetUpdateMessage.setComponentID ("headsetUpdateMessage");
     addChildComponent (headsetUpdateMessage);
+    headsetUpdateMessage.dismissButton.onClick = [this]
+    {
+        accountStore.setHeadphonesMessageDismissed (true);
+        headsetUpdateMessage.setVisible (false);
+    };
 
     studioMenu.headphonesTab.headphonesBypassToggle.setToggleState (processor.headphoneBypass.load(), juce::sendNotification);
+
+    if (! accountStore.isHeadphonesMessageDismissed())
+        headsetUpdateMessage.update (headphoneList);
 
     addChildComponent (disabledStateLayer);
     addAndMakeVisible (userMenu);
@@ -177,6 +189,7 @@ VantorAudioProcessorEditor::~VantorAudioProcessorEditor()
 
     hideControlsButton.setLookAndFeel (nullptr);
     hideStudioButton.setLookAndFeel (nullptr);
+    headsetUpdateMessage.dismissButton.onClick = nullptr;
 
     // The layout combo box belongs to the control strip, which is destroyed before the studio
     // picture that listens to it.

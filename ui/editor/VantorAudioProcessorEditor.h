@@ -8,6 +8,8 @@
 #include "ui/onboarding/OnboardingManager.h"
 #include "ui/editor/StudioBackground.h"
 #include "ui/studio/StudioMenu.h"
+#include "ui/editor/menus/HeadsetMenu.h"
+#include "ui/editor/menus/HeadsetUpdateMessage.h"
 #include "ui/toolkit/ButtonLookAndFeels.h"
 #include "ui/toolkit/ComponentAttachment.h"
 
@@ -129,8 +131,8 @@ public:
     BrellicHeadsets headsetCatalogue;
     sonoveil::standin::Screen updatesInfoLayer;
     sonoveil::standin::Screen forceSoftwareUpdateLayer;
-    sonoveil::standin::HeadsetMenu headsetMenu;
-    sonoveil::standin::Screen headsetUpdateMessage;
+    HeadsetMenu headsetMenu;
+    HeadsetUpdateMessage headsetUpdateMessage;
     sonoveil::standin::UserMenu userMenu;
     StudioBackground studioBackground;
     StudioBanner studioBanner;
