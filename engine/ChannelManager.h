@@ -40,19 +40,18 @@ private:
 };
 
 /** One loudspeaker position of the renderer: the mono input through the position's HRIR pair,
-    its loudspeaker response and, scaled by the ambience, its room response, then its delay:
-    D (S + a Room (S)) with S = Speaker (0.70710677 HRTF (x)).
+    its loudspeaker response and, scaled by the ambience, its room response, each through its
+    delay: D (S) + a D (Room (S)) = D (S + a Room (S)) with S = Speaker (0.70710677 HRTF (x)).
 
     Every stage is linear and time-invariant per ear, so the strip convolves its input with two
     filters per ear made when a response is loaded: 0.70710677 Speaker * HRTF, and Room convolved
-    with that for the ambience. All four read one set of input transforms, and the room filters
-    are skipped while the ambience is bypassed.
+    with that for the ambience. All four read one set of input transforms.
 
     The room path has outputs of its own and the delay is crossfaded, so that a change of the
     ambience, its bypass or the delay bypass during playback moves over a short ramp
     (`sonoveil::switchRampSeconds`) instead of stepping; the first block after `initialize` takes
     the settings at once. The room filters and the delay line run while bypassed, so that their
-    return continues the current signal. The delay sits before the room mix: D (S) + a D (Room (S)).
+    return continues the current signal.
 
     Loads are queued on the renderer's loader, whose thread makes the filters while the audio
     thread keeps the old ones, then crossfades. `initialize` applies what is queued and allocates;
