@@ -40,7 +40,7 @@ void UserMenu::setSelected (bool shouldBeOpen)
     userList.setVisible (open);
 }
 
-TutorialManager::TutorialManager (int editorHeight, int, UserMenu&, HeadsetMenu&, ::StudioMenu&, std::function<void()>&,
+TutorialManager::TutorialManager (int editorHeight, int, UserMenu&, ::HeadsetMenu&, ::StudioMenu&, std::function<void()>&,
                                   std::function<void()>&)
     : Screen ("tutorial", 1000, editorHeight)
 {

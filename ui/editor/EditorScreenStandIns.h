@@ -65,8 +65,6 @@ namespace sonoveil::standin
         Screen (const juce::String& id, int width, int height);
     };
 
-    };
-
     /** The user drop-down in the top-right corner: 287 wide, 63 high while closed. */
     class UserMenu : public juce::Component
     {
@@ -85,7 +83,7 @@ namespace sonoveil::standin
     class TutorialManager : public Screen
     {
     public:
-        TutorialManager (int editorHeight, int studioHeight, UserMenu&, HeadsetMenu&, ::StudioMenu&,
+        TutorialManager (int editorHeight, int studioHeight, UserMenu&, ::HeadsetMenu&, ::StudioMenu&,
                          std::function<void()>& showAll, std::function<void()>& toggleControls);
     };
 }

@@ -129,6 +129,7 @@ VantorAudioProcessorEditor::VantorAudioProcessorEditor (SonoveilAudioProcessor& 
 
     addAndMakeVisible (headsetMenu);
     headsetMenu.setTopLeftPosition (0, 0);
+    headsetMenu.addListener (&studioMenu);   // a chosen model's EQ is applied by the strip
 
     // The list is final before "headphoneModel" is bound, so the binding's first value selects a
     // row of the list the service gave.
@@ -174,6 +175,7 @@ VantorAudioProcessorEditor::VantorAudioProcessorEditor (SonoveilAudioProcessor& 
 VantorAudioProcessorEditor::~VantorAudioProcessorEditor()
 {
     stopTimer();
+    headsetMenu.removeListener (&studioMenu);
     studioMenu.outputMeter.stopTimer();
     studioMenu.studioList.stopTimer();
 

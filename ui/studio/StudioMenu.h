@@ -3,6 +3,7 @@
 #include "ui/catalogue/PageControl.h"
 #include "ui/catalogue/ProductCollection.h"
 #include "ui/catalogue/StudioInfo.h"
+#include "ui/editor/menus/HeadsetMenu.h"
 #include "ui/editor/menus/SearchBar.h"
 #include "ui/studio/StudioInfoPanel.h"
 #include "ui/studio/StudioTabStandIns.h"
@@ -22,6 +23,7 @@ class SonoveilAudioProcessor;
     the room picture, the studio list and the Inputs tab in step with the chosen layout.
     Message thread only. */
 class StudioMenu : public juce::Component,
+                   public HeadsetMenu::Listener,
                    public SearchBar::Listener,
                    public juce::ComboBox::Listener
 {
@@ -41,7 +43,7 @@ public:
 
     /** The user picked headphone model `row`: its EQ is applied with processing suspended, and
         the EQ amount is live only for a model with presets. */
-    void headsetChanged (int row);
+    void headsetChanged (int row) override;
 
     /** The layout changed: room picture, studio list and Inputs tab follow. */
     void comboBoxChanged (juce::ComboBox*) override;

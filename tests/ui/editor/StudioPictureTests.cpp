@@ -212,3 +212,15 @@ TEST (StudioPictureLifetime, EditorsComeAndGoWithoutLeavingPointersInTheCatalogu
         (void) probe (page, 500.0f, 300.0f, 1.0f);
     }
 }
+
+// The strip applies the model the headphone menu reports, and stops listening with the editor.
+TEST_F (PictureFixture, AModelChosenInTheHeadphoneMenuReachesTheEngineThroughTheStrip)
+{
+    auto& menu = editor->headsetMenu;
+    ASSERT_EQ (menu.listeners.count (&editor->studioMenu), 1u);
+
+    for (auto* listener : menu.listeners)
+        listener->headsetChanged (2);
+
+    EXPECT_EQ (processor->renderer.headphoneModel.load(), 2);
+}
