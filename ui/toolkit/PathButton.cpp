@@ -1,18 +1,11 @@
 #include "ui/toolkit/PathButton.h"
 
-#include "engine/storage/AssetsLoader.h"
+#include "ui/catalogue/CatalogueAssets.h"
 
 PathButton::PathButton (const AssetsLoader& loader, int pathAssetId, int width, int height)
-    : juce::Button ({})
+    : juce::Button ({}),
+      path (CatalogueAssets::loadPath (loader, pathAssetId))
 {
-    if (pathAssetId > 0)
-    {
-        int numBytes = 0;
-
-        if (const auto* data = loader.getImageAsset (pathAssetId, numBytes); data != nullptr && numBytes > 0)
-            path.loadPathFromData (data, (size_t) numBytes);
-    }
-
     setSize (width, height);
 }
 

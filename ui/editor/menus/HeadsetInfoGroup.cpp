@@ -8,23 +8,12 @@ namespace
     constexpr int chevronAssetId = 126;
     constexpr int groupWidth = 287;
     constexpr int scrollBarThickness = 5;
-
-    juce::Path loadPath (const AssetsLoader& loader, int assetId)
-    {
-        juce::Path path;
-        const auto bytes = CatalogueAssets::getImageBytes (loader, assetId);
-
-        if (! bytes.isEmpty())
-            path.loadPathFromData (bytes.data, (size_t) bytes.size);
-
-        return path;
-    }
 }
 
 HeadsetInfoGroup::HeadsetInfoGroup (const AssetsLoader& loader, const HeadsetBrand& brand,
                                     const std::vector<HeadsetInfo*>& candidateRows, const std::string& promotion)
     : brandLogo (brand.logo),
-      chevron (loadPath (loader, chevronAssetId)),
+      chevron (CatalogueAssets::loadPath (loader, chevronAssetId)),
       brandName (brand.name),
       hasPromotion (! promotion.empty() && promotion != "void"),
       promotionText (juce::String::fromUTF8 (promotion.data(), (int) promotion.size()))

@@ -11,22 +11,11 @@ namespace
     constexpr int glowAssetId = 124;
     constexpr int listTop = HeadsetMenu::closedHeight + HeadsetMenu::searchBarHeight;
     const juce::Colour badgeColour { 0xffff9500 };
-
-    juce::Path loadPath (const AssetsLoader& loader, int assetId)
-    {
-        juce::Path path;
-        const auto bytes = CatalogueAssets::getImageBytes (loader, assetId);
-
-        if (! bytes.isEmpty())
-            path.loadPathFromData (bytes.data, (size_t) bytes.size);
-
-        return path;
-    }
 }
 
 HeadsetMenu::HeadsetMenu (const AssetsLoader& loader, ProductCollection<HeadsetInfo>& builtInCatalogue, int maximumOpen)
     : glowImage (CatalogueAssets::loadImage (loader, glowAssetId)),
-      chevron (loadPath (loader, chevronAssetId)),
+      chevron (CatalogueAssets::loadPath (loader, chevronAssetId)),
       searchBar ({}, builtInCatalogue.getProductNames(), loader, searchBarHeight),
       list (builtInCatalogue, loader),
       maximumOpenHeight (maximumOpen)

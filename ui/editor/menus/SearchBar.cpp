@@ -58,10 +58,7 @@ void SearchBar::init (const juce::StringArray& tabTexts, const AssetsLoader& loa
 
     if (settingsTab)
     {
-        const auto bytes = CatalogueAssets::getImageBytes (loader, settingsIconAssetId);
-
-        if (! bytes.isEmpty())
-            settingsIcon.loadPathFromData (bytes.data, (size_t) bytes.size);
+        settingsIcon = CatalogueAssets::loadPath (loader, settingsIconAssetId);
 
         // Fixed at the right end, whatever the widths of the text tabs.
         tabs.push_back ({ {}, settingsTabX, settingsTabWidth });
