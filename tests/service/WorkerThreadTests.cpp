@@ -1,4 +1,5 @@
 #include "SyncTestSupport.h"
+#include "TestServiceSuite.h"
 
 #include "service/identity/EncipheredFile.h"
 #include "service/identity/SabrelAPI.h"
@@ -46,16 +47,12 @@ struct Owner
     Worker worker;
 };
 
-class WorkerThreadTest : public ::testing::Test
+class WorkerThreadTest : public TestServiceSuite
 {
 protected:
-    static void SetUpTestSuite() { service = std::make_unique<TestService>(); }
-    static void TearDownTestSuite() { service.reset(); }
-
     void SetUp() override
     {
-        ASSERT_TRUE (service->isRunning());
-        service->reset();
+        TestServiceSuite::SetUp();
         origin = service->getOrigin();
     }
 
@@ -82,7 +79,6 @@ protected:
         return plain.has_value() && *plain == expected;
     }
 
-    static inline std::unique_ptr<TestService> service;
     ServiceFixture fixture { *service };
     juce::String origin;
 };

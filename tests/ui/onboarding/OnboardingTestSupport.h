@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SyncTestSupport.h"
+#include "TestServiceSuite.h"
 #include "UiTestSupport.h"
 
 #include "ui/onboarding/GradientBackgroundComponent.h"
@@ -32,21 +33,11 @@ namespace sonoveil::test
 
     /** A scratch program folder with its account store, requests sent to the test service the
         suite shares, and links recorded instead of opened. */
-    class OnboardingTest : public ::testing::Test
+    class OnboardingTest : public TestServiceSuite
     {
     protected:
-        static void SetUpTestSuite() { service = std::make_unique<TestService>(); }
-        static void TearDownTestSuite() { service.reset(); }
-
-        void SetUp() override
-        {
-            ASSERT_TRUE (service->isRunning());
-            service->reset();
-        }
-
         int requestsTo (const juce::String& path) const { return service->getRequests (path).size(); }
 
-        static inline std::unique_ptr<TestService> service;
         ServiceFixture fixture { *service };
         ScopedLinkRecorder links;
     };
