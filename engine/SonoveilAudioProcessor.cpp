@@ -885,5 +885,8 @@ bool SonoveilAudioProcessor::restoreState (const juce::XmlElement& xml)
     speakerDelayBypass = xml.getBoolAttribute ("speakerDelayBypass", false);
 
     reset();
+
+    // The options above have no parameter attachments: controls showing them re-read them.
+    events.raiseStateRestored();
     return true;
 }
