@@ -22,7 +22,7 @@ namespace sonoveil
     the client's worker-thread callbacks become events as well.
 
     Threads: `addListener`, `removeListener`, `connectStatusChecks` and `disconnectStatusChecks`
-    on the message thread; the `raise` functions and `isMessageThread` on any thread. Polling runs
+    on the message thread (the first two also under its lock); the `raise` functions and `isMessageThread` on any thread. Polling runs
     from `startPolling` until `stopPolling` or destruction, which may happen on another thread
     once no listener is left. */
 class EngineEvents : private juce::Timer,
@@ -68,7 +68,8 @@ public:
     void startPolling();
     void stopPolling();
 
-    /** Message thread. A listener is registered at most once. */
+    /** Message thread, or a thread holding the message manager's lock. A listener is
+        registered at most once. */
     void addListener (Listener* listener);
     void removeListener (Listener* listener);
 
