@@ -872,6 +872,74 @@ TEST_F (DownloadTest, AnUnsavedProfileOffersRetryWhichIgnoresClicksWhileBusy)
     EXPECT_EQ (record (ada).hrtf_id, "hrtf_good");
 }
 
+TEST_F (DownloadTest, ANewRequestWhileOneRunsReplacesIt)
+{
+    store.createData (ada, false);
+    store.createData (bob, true);
+
+    // Ada's generic set comes slowly; Bob's personal profile is served next.
+    service->setAnswers (pullPath, "[" + json (R"({"status_code": 200, "generic_hrtf_info": {"status_code": 200, "return_code": 0,
+        "urls": [{"id": "generic_slow", "url": ")" + origin + R"(/files/profile"}]}})", R"("delay": 0.4)") + ", "
+        + json (R"({"status_code": 200, "return_code": 0, "urls": [{"hrtf_id": "hrtf_bob", "hrtf_url": ")" + origin
+                + R"(/files/profile", "img_id": "img_1"}]})") + "]");
+    service->setAnswers ("/files/profile", fileAnswer (getSofaFixture()));
+
+    auto screen = makeDownloadScreen();
+    screen->genericProfile = true;
+    screen->setInfo (ada);
+    screen->setVisible (true);
+    ASSERT_TRUE (pumpUntil ([&] { return requestsTo (pullPath) == 1; }));
+
+    screen->genericProfile = false;
+    screen->setInfo (bob);
+    ASSERT_TRUE (pumpUntil ([&] { return ! screen->busy; }));
+    pumpMessages (600);
+
+    for (int tick = 0; tick < 9; ++tick)
+        ticks->tick();
+
+    EXPECT_EQ (line (*screen, 1), "Your personalized profile");
+    EXPECT_EQ (record (bob).hrtf_id, "hrtf_bob");
+    EXPECT_FALSE (record (bob).isGenericMode);
+    EXPECT_EQ (record (ada).id, "") << "the replaced request wrote nothing";
+    EXPECT_FALSE (fixture.getProgramFolder().getChildFile ("generic_slow").exists());
+}
+
+TEST_F (DownloadTest, ScreensDestroyedWhileTheServiceHoldsARequestLeaveAtOnce)
+{
+    store.createData (ada, true);
+    service->setAnswers (qrPath, json (R"({"status_code": 200, "return_code": 0})", R"("delay": 30)"));
+    service->setAnswers (pullPath, json (R"({"status_code": 200, "return_code": 0})", R"("delay": 30)"));
+
+    for (const auto& path : { qrPath, pullPath })
+    {
+        SCOPED_TRACE (path);
+        std::unique_ptr<juce::Component> screen;
+
+        if (path == qrPath)
+        {
+            auto qr = std::make_unique<ScanQRComponent> (assets, 800, store, *processor);
+            qr->setInfo (ada);
+            screen = std::move (qr);
+        }
+        else
+        {
+            auto download = std::make_unique<DownloadAndSuccessComponent> (assets, 800, store, *processor);
+            download->setInfo (ada);
+            screen = std::move (download);
+        }
+
+        screen->setVisible (true);
+        ASSERT_TRUE (pumpUntil ([&] { return requestsTo (path) == 1; }));
+
+        const auto start = juce::Time::getMillisecondCounter();
+        screen.reset();
+        EXPECT_LT (juce::Time::getMillisecondCounter() - start, 300u);
+        pumpMessages (100);
+        EXPECT_EQ (record (ada).qr_status_code, 0);
+    }
+}
+
 TEST_F (DownloadTest, HiddenBeforeTheAnswerTheDownloadStillCompletes)
 {
     store.createData (ada, false);
