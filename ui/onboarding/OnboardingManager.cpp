@@ -9,7 +9,7 @@ OnboardingManager::OnboardingManager (const AssetsLoader& loader, int height, co
       pinScreen (loader, height, s),
       qrScreen (loader, height, s, processor),
       downloadScreen (loader, height, s, processor),
-      downloadScreenListener (downloadScreen.listener)
+      downloadScreenListener (downloadScreen.onboardingListener)
 {
     const auto install = [this] (GradientBackgroundComponent& screen, Sender sender)
     {

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "ui/onboarding/DownloadAndSuccessComponent.h"
 #include "ui/onboarding/EnterEmailComponent.h"
 #include "ui/onboarding/EnterPINComponent.h"
 #include "ui/onboarding/OnboardingListener.h"
-#include "ui/onboarding/PendingScreens.h"
+#include "ui/onboarding/ScanQRComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -15,6 +15,20 @@ juce::String getSupportAddress()
     return "support@" + host;
 }
 
+juce::String serviceErrorText (int status, const juce::String& execId)
+{
+    const auto support = getSupportAddress();
+
+    switch (status)
+    {
+        case 400: return "Invalid request. Please contact support at " + support + ". Your support ID is : " + execId;
+        case 401: return "User authentication error. Please contact support at " + support + ". \nYour support ID is : " + execId;
+        case 403: return "Unauthorized product. Please contact support at " + support + ". Your support ID is : " + execId;
+        case 500: return "Internal server error. Please contact support at " + support + ". Your support ID is : " + execId;
+        default:  return {};
+    }
+}
+
 void showMessage (BoldTextEditor& box, const juce::String& text)
 {
     box.setText (text, {}, {});

@@ -13,6 +13,10 @@ namespace onboarding
     /** The address users write to, quoted in the service error texts. */
     juce::String getSupportAddress();
 
+    /** The text for a service error status (400, 401, 403 or 500), ending with the request id as
+        the support id; empty for any other status. */
+    juce::String serviceErrorText (int status, const juce::String& execId);
+
     /** Shows `text` alone (nothing highlighted). */
     void showMessage (BoldTextEditor& box, const juce::String& text);
 
