@@ -6,6 +6,7 @@
 #include "ui/editor/menus/HeadsetMenu.h"
 #include "ui/editor/menus/SearchBar.h"
 #include "ui/studio/StudioInfoPanel.h"
+#include "ui/studio/StudioMenuDescriptionPanel.h"
 #include "ui/studio/StudioTabStandIns.h"
 #include "ui/toolkit/ToggleLookAndFeels.h"
 
@@ -64,7 +65,7 @@ public:
     sonoveil::standin::StudioMenuHeadphonesTab headphonesTab;
     sonoveil::standin::StudioMenuLimiterTab limiterTab;
     sonoveil::standin::StudioMenuSettingsTab settingsTab;
-    sonoveil::standin::StudioMenuDescriptionPanel descriptionPanel;
+    StudioMenuDescriptionPanel descriptionPanel;
     StudioInfoPanel studioList;
     SearchBar studiosBar;
     SearchBar tabBar;

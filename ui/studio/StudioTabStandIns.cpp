@@ -205,12 +205,6 @@ StudioMenuSettingsTab::~StudioMenuSettingsTab()
     minimumPhaseToggle.setLookAndFeel (nullptr);
 }
 
-StudioMenuDescriptionPanel::StudioMenuDescriptionPanel (PageControl&, const AssetsLoader&)
-{
-    setComponentID ("descriptionPanel");
-    setBounds (719, 0, 281, 320);
-}
-
 //==================================================================================================
 StereoDecibelMeter::StereoDecibelMeter (int height)
 {

@@ -125,19 +125,6 @@ namespace sonoveil::standin
         OneWaySlider lfeCutoffSlider { "LFE Lowpass Filter", 20.0f, 1000.0f, 160.0f, 0, "Hz", 154, true, 0, 12.0f, 4 };
     };
 
-    /** The studio description panel (281 x 320 at (719, 0)): the studio it describes. */
-    class StudioMenuDescriptionPanel : public juce::Component
-    {
-    public:
-        StudioMenuDescriptionPanel (PageControl& pageControl, const AssetsLoader& loader);
-
-        void showSocialMediaIcons() {}
-
-        StudioInfo* currentStudio = nullptr;
-        StudioInfo* textPanelStudio = nullptr;
-        juce::String text;
-    };
-
     /** The output meter (42 x 280 at (654, 20)): polls the processor's output every 50 ms. */
     class StereoDecibelMeter : public juce::Component,
                                public juce::Timer
