@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace sonoveil::test;
@@ -40,11 +41,24 @@ namespace
         return *loader;
     }
 
-    /** A click as the button's own click path delivers it. */
-    void press (juce::Button& button)
+    /** A click as the button's own click path delivers it. `rightAfter` looks at what the click
+        did before anything else runs: without a window manager JUCE soon dismisses a pop-up list
+        whose window never got the focus. */
+    void press (juce::Button& button, const std::function<void()>& rightAfter = {})
     {
+        auto clicked = false;
+        const auto action = button.onClick;
+        button.onClick = [&clicked, &rightAfter, action]
+        {
+            if (action != nullptr)
+                action();
+            if (rightAfter != nullptr)
+                rightAfter();
+            clicked = true;
+        };
         button.triggerClick();
-        pumpMessages (20);
+        pumpUntil ([&clicked] { return clicked; }, 5000);
+        button.onClick = action;
     }
 
     /** No asset library: the tour finds no pictures, so the steps decode nothing. */
@@ -172,9 +186,10 @@ TEST_F (TourFixture, TheStraightPathOpensWhatEachStepExplainsAndEndsOnTheMainTab
         EXPECT_EQ (e.studioMenu.selectedTab, 0);
         EXPECT_TRUE (e.controlsShown && e.studioShown) << "show-all";
 
-        press (t.page3.okButton);
+        auto listOpened = false;
+        press (t.page3.okButton, [&] { listOpened = layoutListOpen(); });
         EXPECT_EQ (shown(), "0001000");
-        EXPECT_TRUE (layoutListOpen());
+        EXPECT_TRUE (listOpened);
 
         press (t.page4.okButton);
         EXPECT_EQ (shown(), "0000100");
@@ -227,13 +242,14 @@ TEST_F (TourFixture, ClosingAStepOffersSkipAndContinueReturnsToThatStep)
         EXPECT_TRUE (near (probe (t, 500.0f, 50.0f, 1.0f), TutorialManager::scrimColour(), 2)) << "the dimming";
 
         e.studioMenu.tabBar.selectTab (2);
-        press (t.skipBubble.continueButton);
+        auto listOpened = false;
+        press (t.skipBubble.continueButton, [&] { listOpened = layoutListOpen(); });
         juce::String expected ("0000000");
         expected = expected.replaceSection (c.page - 1, 1, "1");
         EXPECT_EQ (shown(), expected);
         EXPECT_FALSE (e.userMenu.open) << "the user menu stays closed";
         EXPECT_EQ (e.headsetMenu.open, c.page == 2);
-        EXPECT_EQ (layoutListOpen(), c.page == 4);
+        EXPECT_EQ (listOpened, c.page == 4);
         EXPECT_EQ (e.studioMenu.selectedTab, c.page == 3 || c.page == 4 ? 0 : 2);
         EXPECT_TRUE (e.studioShown);
         EXPECT_EQ (t.backdrops[(size_t) c.page - 1].isValid(), pictures) << "the step's picture is back";
