@@ -39,10 +39,4 @@ void UserMenu::setSelected (bool shouldBeOpen)
     userList.setBounds (0, 63, 287, juce::jmax (getHeight() - 63, 0));
     userList.setVisible (open);
 }
-
-TutorialManager::TutorialManager (int editorHeight, int, UserMenu&, ::HeadsetMenu&, ::StudioMenu&, std::function<void()>&,
-                                  std::function<void()>&)
-    : Screen ("tutorial", 1000, editorHeight)
-{
-}
 }

@@ -78,12 +78,4 @@ namespace sonoveil::standin
         bool open = false;
         bool studioShown = true;
     };
-
-    /** The guided tour: full size, hidden until played. */
-    class TutorialManager : public Screen
-    {
-    public:
-        TutorialManager (int editorHeight, int studioHeight, UserMenu&, ::HeadsetMenu&, ::StudioMenu&,
-                         std::function<void()>& showAll, std::function<void()>& toggleControls);
-    };
 }

@@ -18,6 +18,7 @@ namespace
     constexpr int bannerButtonRowY = 72;
     constexpr int loneButtonX = 462;
     constexpr int watchVideoGap = 10;
+    constexpr int tourStudioLimit = 320;               // a shorter studio plays the tour without the strip
 }
 
 VantorAudioProcessorEditor::Geometry VantorAudioProcessorEditor::geometryFor (int usableScreenHeight)
@@ -164,6 +165,8 @@ VantorAudioProcessorEditor::VantorAudioProcessorEditor (SonoveilAudioProcessor& 
 
     addChildComponent (missingComponentsLayer);
     addChildComponent (tutorial);
+    tutorial.loadImages (assetsLoader);
+    tutorial.page6.okButton.onClick = [this] { tutorialFinished(); };
 
     studioBackground.layoutComboBox = &studioMenu.mainTab.layoutComboBox;
     studioMenu.mainTab.layoutComboBox.addListener (&studioBackground);
@@ -223,6 +226,26 @@ void VantorAudioProcessorEditor::closeMenus()
 {
     headsetMenu.setSelected (false);
     userMenu.setSelected (false);
+}
+
+void VantorAudioProcessorEditor::startTutorial()
+{
+    if (studioHeight < tourStudioLimit && controlsShown)
+        showControls();
+
+    headsetMenu.setSelected (false);
+    userMenu.setSelected (true);
+    tutorial.setVisible (true);
+    tutorial.page1.setVisible (true);
+}
+
+void VantorAudioProcessorEditor::tutorialFinished()
+{
+    if (! studioMenu.tabBar.getTabs().empty())
+        studioMenu.tabBar.selectTab (0);
+
+    tutorial.page6.setVisible (false);
+    tutorial.setVisible (false);
 }
 
 void VantorAudioProcessorEditor::showControls()

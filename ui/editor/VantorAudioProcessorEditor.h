@@ -6,6 +6,7 @@
 #include "ui/catalogue/HeadsetCollections.h"
 #include "ui/editor/EditorScreenStandIns.h"
 #include "ui/onboarding/OnboardingManager.h"
+#include "ui/onboarding/TutorialManager.h"
 #include "ui/editor/StudioBackground.h"
 #include "ui/studio/StudioMenu.h"
 #include "ui/editor/menus/HeadsetMenu.h"
@@ -93,6 +94,13 @@ public:
     /** Closes the headphone and the user menu. */
     void closeMenus();
 
+    /** Plays the guided tour from its first step with the user menu open, hiding the control
+        strip first where the studio is too short for both. */
+    void startTutorial();
+
+    /** What the tour's last step does: back to the Main tab, tour hidden. */
+    void tutorialFinished();
+
     //==============================================================================================
     SonoveilAudioProcessor& processor;
     juce::AudioProcessorValueTreeState& parameters;
@@ -165,7 +173,7 @@ public:
 
     std::function<void()> showAllCallback = [this] { showControlsAndStudio(); };
     std::function<void()> toggleControlsCallback = [this] { showControls(); };
-    sonoveil::standin::TutorialManager tutorial;
+    TutorialManager tutorial;
 
     /** The geometry of a usable screen height (all in pixels). */
     struct Geometry

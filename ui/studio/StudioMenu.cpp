@@ -169,8 +169,11 @@ void StudioMenu::studioChanged (StudioInfo* studio, bool fromUser)
             studio->speakerPages.front()->updateLayout (roomPictureIndex);
 
         descriptionPanel.currentStudio = studio;
-        descriptionPanel.textPanelStudio = studio;
-        descriptionPanel.text = studio->descriptionPages.empty() ? juce::String() : studio->descriptionPages.front()->text;
+        descriptionPanel.textPanel.currentStudio = studio;
+
+        if (! studio->descriptionPages.empty())
+            descriptionPanel.textPanel.setTextWithHyperlinks (studio->descriptionPages.front()->text);
+
         descriptionPanel.showSocialMediaIcons();
     }
     else
@@ -178,7 +181,7 @@ void StudioMenu::studioChanged (StudioInfo* studio, bool fromUser)
         mainTab.setStudioIndex (0);
         comboBoxChanged (&mainTab.layoutComboBox);
         descriptionPanel.currentStudio = nullptr;
-        descriptionPanel.textPanelStudio = nullptr;
+        descriptionPanel.textPanel.currentStudio = nullptr;
         descriptionPanel.showSocialMediaIcons();
     }
 

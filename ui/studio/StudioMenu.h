@@ -7,6 +7,7 @@
 #include "ui/editor/menus/SearchBar.h"
 #include "ui/studio/StereoDecibelMeter.h"
 #include "ui/studio/StudioInfoPanel.h"
+#include "ui/studio/StudioMenuDescriptionPanel.h"
 #include "ui/studio/StudioMenuHeadphonesTab.h"
 #include "ui/studio/StudioMenuLimiterTab.h"
 #include "ui/studio/StudioMenuSettingsTab.h"
@@ -68,7 +69,7 @@ public:
     StudioMenuHeadphonesTab headphonesTab;
     StudioMenuLimiterTab limiterTab;
     StudioMenuSettingsTab settingsTab;
-    sonoveil::standin::StudioMenuDescriptionPanel descriptionPanel;
+    StudioMenuDescriptionPanel descriptionPanel;
     StudioInfoPanel studioList;
     SearchBar studiosBar;
     SearchBar tabBar;

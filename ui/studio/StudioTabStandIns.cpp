@@ -122,10 +122,4 @@ void StudioMenuInputsTab::reorderChannels (int layoutValue, bool custom)
     lastCustom = custom;
 }
 
-StudioMenuDescriptionPanel::StudioMenuDescriptionPanel (PageControl&, const AssetsLoader&)
-{
-    setComponentID ("descriptionPanel");
-    setBounds (719, 0, 281, 320);
-}
-
 }

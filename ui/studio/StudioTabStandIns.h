@@ -75,17 +75,4 @@ namespace sonoveil::standin
         int lastLayoutValue = -1;
         bool lastCustom = false;
     };
-
-    /** The studio description panel (281 x 320 at (719, 0)): the studio it describes. */
-    class StudioMenuDescriptionPanel : public juce::Component
-    {
-    public:
-        StudioMenuDescriptionPanel (PageControl& pageControl, const AssetsLoader& loader);
-
-        void showSocialMediaIcons() {}
-
-        StudioInfo* currentStudio = nullptr;
-        StudioInfo* textPanelStudio = nullptr;
-        juce::String text;
-    };
 }

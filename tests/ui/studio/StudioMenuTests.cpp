@@ -100,7 +100,7 @@ TEST_F (StripFixture, OneTabShowsAtATimeAndTheRoomPictureOnlyWithMain)
     EXPECT_EQ (s.selectedTab, 0);
     EXPECT_TRUE (s.mainTab.isVisible());
     EXPECT_FALSE (s.mainTab.speakerButtons[4]->isSelected());
-    EXPECT_EQ (s.descriptionPanel.text, larkroom.descriptionPages.front()->text);
+    EXPECT_EQ (s.descriptionPanel.textPanel.getText(), larkroom.descriptionPages.front()->text);
 
     s.studioChanged (nullptr, false);
     EXPECT_EQ (s.descriptionPanel.currentStudio, nullptr);
