@@ -3,6 +3,7 @@
 #include "engine/platform/HrirResampler.h"
 
 #include <algorithm>
+#include <cmath>
 
 //==============================================================================
 void Delay::prepare (const juce::dsp::ProcessSpec& spec)
@@ -76,6 +77,11 @@ void Delay::process (const juce::dsp::ProcessContextReplacing<float>& context)
     }
 
     writePosition = (writePosition + numSamples) % lineLength;
+}
+
+void Delay::clear() noexcept
+{
+    line.clear();
 }
 
 void Delay::setDelayTimeSeconds (float seconds) noexcept
@@ -180,8 +186,8 @@ void ChannelManager::build (bool installNow)
                                          hrtf.getReadPointer (ear), hrtf.getNumSamples(), minus3dB);
         filters[(size_t) (2 + ear)].taps = convolveResponses (room.getReadPointer (ear), room.getNumSamples(),
                                                               direct.data(), (int) direct.size(), 1.0);
-        filters[(size_t) (2 + ear)].output = ear;
-        filters[(size_t) (2 + ear)].send = true;
+        // The room path has outputs of its own, so its level can move sample by sample.
+        filters[(size_t) (2 + ear)].output = 2 + ear;
         filters[(size_t) ear].taps = std::move (direct);
         filters[(size_t) ear].output = ear;
     }
@@ -201,34 +207,122 @@ void ChannelManager::initialize (const juce::dsp::ProcessSpec& spec, int resampl
 
     sampleRate = spec.sampleRate;
     const int maximumBlock = juce::jmax (1, (int) spec.maximumBlockSize);
-    convolver.prepare (sampleRate, maximumBlock, 2, stripCapacity (sampleRate), stagger);
+    convolver.prepare (sampleRate, maximumBlock, 4, stripCapacity (sampleRate), stagger);
     build (true);
 
-    output.setSize (2, maximumBlock);
+    output.setSize (8, maximumBlock);
     output.clear();
 
-    delay.prepare (spec);
+    const int rampLength = (int) std::lround (sonoveil::switchRampSeconds * sampleRate);
+    roomGain.setLength (rampLength);
+    delayMix.setLength (rampLength);
+    snapRoom = snapDelay = true;
+
+    delay.prepare ({ spec.sampleRate, spec.maximumBlockSize, 4 }); // both paths
     resamplingScratch.setSize (2, juce::jmax (1, resampledHrirLength));
     resamplingScratch.clear();
+}
+
+juce::dsp::AudioBlock<float> ChannelManager::processPaths (const float* input, int numSamples,
+                                                            bool speakerDelaysBypassed) noexcept
+{
+    const auto n = (size_t) juce::jlimit (0, output.getNumSamples(), numSamples);
+    auto paths = juce::dsp::AudioBlock<float> (output).getSubsetChannelBlock (0, 4).getSubBlock (0, n);
+
+    if (n == 0)
+        return paths;
+
+    const float delayTarget = speakerDelaysBypassed ? 0.0f : 1.0f;
+
+    if (snapDelay)
+        delayMix.snapTo (delayTarget);
+    else
+        delayMix.setTarget (delayTarget);
+
+    snapDelay = false;
+
+    float* const outputs[] = { output.getWritePointer (0), output.getWritePointer (1), output.getWritePointer (2),
+                               output.getWritePointer (3) };
+    convolver.process (input, outputs, (int) n, 1.0f, true);
+    delay.applyRequest();
+
+    if (delay.isOff() || delay.getDelayInSamples() == 0)
+    {
+        delayMix.skip ((int) n);
+        return paths;
+    }
+
+    // The line runs whether or not the delay is heard, and the two are crossfaded on a change.
+    for (int channel = 0; channel < 4; ++channel)
+        std::copy (outputs[channel], outputs[channel] + n, output.getWritePointer (4 + channel));
+
+    auto delayed = juce::dsp::AudioBlock<float> (output).getSubsetChannelBlock (4, 4).getSubBlock (0, n);
+    delay.process (juce::dsp::ProcessContextReplacing<float> (delayed));
+
+    if (delayMix.isRamping())
+    {
+        for (size_t i = 0; i < n; ++i)
+        {
+            const float mix = delayMix.next();
+
+            for (int channel = 0; channel < 4; ++channel)
+                outputs[channel][i] += mix * (delayed.getSample (channel, (int) i) - outputs[channel][i]);
+        }
+    }
+    else if (delayMix.getCurrent() == 1.0f)
+    {
+        paths.copyFrom (delayed);
+    }
+
+    return paths;
 }
 
 juce::dsp::AudioBlock<float> ChannelManager::process (const float* input, int numSamples, bool ambienceBypassed,
                                                        float ambience, bool speakerDelaysBypassed) noexcept
 {
-    const auto n = (size_t) juce::jlimit (0, output.getNumSamples(), numSamples);
-    auto result = juce::dsp::AudioBlock<float> (output).getSubBlock (0, n);
+    const auto paths = processPaths (input, numSamples, speakerDelaysBypassed);
+    const auto n = paths.getNumSamples();
+    auto result = paths.getSubsetChannelBlock (0, 2);
 
     if (n == 0)
         return result;
 
-    float* const outputs[] = { output.getWritePointer (0), output.getWritePointer (1) };
-    convolver.process (input, outputs, (int) n, ambience, ! ambienceBypassed);
-    delay.applyRequest();
+    const float roomTarget = ambienceBypassed ? 0.0f : ambience;
 
-    if (! delay.isOff() && delay.getDelayInSamples() != 0 && ! speakerDelaysBypassed)
-        delay.process (juce::dsp::ProcessContextReplacing<float> (result));
+    if (snapRoom)
+        roomGain.snapTo (roomTarget);
+    else
+        roomGain.setTarget (roomTarget);
+
+    snapRoom = false;
+
+    float* left = paths.getChannelPointer (0);
+    float* right = paths.getChannelPointer (1);
+    const float* roomLeft = paths.getChannelPointer (2);
+    const float* roomRight = paths.getChannelPointer (3);
+
+    if (roomGain.isRamping())
+    {
+        for (size_t i = 0; i < n; ++i)
+        {
+            const float gain = roomGain.next();
+            left[i] += gain * roomLeft[i];
+            right[i] += gain * roomRight[i];
+        }
+    }
+    else if (const float gain = roomGain.getCurrent(); gain != 0.0f)
+    {
+        juce::FloatVectorOperations::addWithMultiply (left, roomLeft, gain, (int) n);
+        juce::FloatVectorOperations::addWithMultiply (right, roomRight, gain, (int) n);
+    }
 
     return result;
+}
+
+void ChannelManager::clearHistory() noexcept
+{
+    convolver.reset();
+    delay.clear();
 }
 
 void ChannelManager::resampleAndLoadSofa (const sonoveil::platform::HrirResampler& resampler,

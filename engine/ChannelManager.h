@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/LinearRamp.h"
 #include "engine/PartitionedConvolver.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -23,6 +24,9 @@ public:
     void prepare (const juce::dsp::ProcessSpec& spec) override;
     void process (const juce::dsp::ProcessContextReplacing<float>& context) override;
     void reset() override {}
+
+    /** Empties the ring (audio thread; no allocation). */
+    void clear() noexcept;
 
     /** Sets the delay time; 0 or less switches the delay off. Takes effect at the next prepare. */
     void setDelayTimeSeconds (float seconds) noexcept;
@@ -55,13 +59,18 @@ private:
 };
 
 /** One loudspeaker position of the renderer: the mono input through the position's HRIR pair,
-    its loudspeaker response and, scaled by the ambience, its room response, then its delay:
-    D (S + a Room (S)) with S = Speaker (0.70710677 HRTF (x)).
+    its loudspeaker response and, scaled by the ambience, its room response, each through its
+    delay: D (S) + a D (Room (S)) = D (S + a Room (S)) with S = Speaker (0.70710677 HRTF (x)).
 
     Every stage is linear and time-invariant per ear, so the strip convolves its input with two
     filters per ear made when a response is loaded: 0.70710677 Speaker * HRTF, and Room convolved
-    with that for the ambience. All four read one set of input transforms, and the room filters
-    are skipped while the ambience is bypassed.
+    with that for the ambience. All four read one set of input transforms.
+
+    The room path has outputs of its own and the delay is crossfaded, so that a change of the
+    ambience, its bypass or the delay bypass during playback moves over a short ramp
+    (`sonoveil::switchRampSeconds`) instead of stepping; the first block after `initialize` takes
+    the settings at once. The room filters and the delay line run while bypassed, so that their
+    return continues the current signal.
 
     Loads are queued on the renderer's loader, whose thread makes the filters while the audio
     thread keeps the old ones, then crossfades. `initialize` applies what is queued and allocates;
@@ -100,6 +109,19 @@ public:
     juce::dsp::AudioBlock<float> process (const float* input, int numSamples, bool ambienceBypassed,
                                           float ambience, bool speakerDelaysBypassed) noexcept;
 
+    /** The next block takes the ambience and the delay bypass at once, as after `initialize`
+        (for a strip whose signal is silent, where a change cannot step). */
+    void settle() noexcept { snapRoom = snapDelay = true; }
+
+    /** Forgets the signal history (convolver and delay line), for a strip that starts to render
+        another input than the one it last had. Audio thread; no allocation. */
+    void clearHistory() noexcept;
+
+    /** The same without the room mix: the direct pair in channels 0 and 1, the room path (not
+        scaled by the ambience) in 2 and 3, both through the delay; the renderer mixes the room
+        paths of all strips at once. */
+    juce::dsp::AudioBlock<float> processPaths (const float* input, int numSamples, bool speakerDelaysBypassed) noexcept;
+
     /** Resamples each ear of an HRIR pair (its first samples, up to the resampler's input
         length) into the scratch buffer, scales it by `attenuation` and queues a copy for the
         HRTF slot at the strip's rate. Allocates the copy. */
@@ -135,8 +157,10 @@ private:
     ConvolutionLoader& loader;
     const int stagger;
     PartitionedConvolver convolver;
-    juce::AudioBuffer<float> output;
+    juce::AudioBuffer<float> output; // direct and room paths (two ears each), then their delayed copies
     juce::AudioBuffer<float> responses[3]; // HRTF, loudspeaker and room, as loaded
+    sonoveil::LinearRamp roomGain, delayMix;
+    bool snapRoom = true, snapDelay = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChannelManager)
 };

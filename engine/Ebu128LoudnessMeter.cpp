@@ -183,17 +183,37 @@ void Ebu128LoudnessMeter::prepareToPlay (double sampleRate, int numberOfInputCha
     // Bins per second: a multiple of 10 (so 100 ms is a whole number of bins) that divides the
     // rate (so every bin holds the same number of samples).
     const auto integerRate = (std::int64_t) sampleRate;
-    std::int64_t rate = expectedRequestRate < 10 ? 10
-                                                 : ((std::int64_t) expectedRequestRate - 1) / 10 * 10 + 10;
-    while (rate != 0 && integerRate % rate != 0)
+    const auto binRate = [integerRate, sampleRate] (int requested) -> std::int64_t
     {
-        rate += 10;
+        std::int64_t rate = requested < 10 ? 10 : ((std::int64_t) requested - 1) / 10 * 10 + 10;
 
-        if ((double) rate > sampleRate / 2.0)
+        while (rate != 0 && integerRate % rate != 0)
         {
-            rate = 10;
-            break;
+            rate += 10;
+
+            if ((double) rate > sampleRate / 2.0)
+                return 0;
         }
+
+        return rate;
+    };
+
+    std::int64_t rate = binRate (expectedRequestRate);
+
+    if (rate == 0)
+        rate = 10;
+
+    // The maximum momentary loudness looks at windows at most 10 ms apart; at a rate that no
+    // multiple of 100 bins divides, 400 ms is taken as forty bins of the nearest whole length.
+    if (const auto fineRate = binRate (100); fineRate != 0)
+    {
+        numberOfFineBins = (int) (4 * fineRate / 10);
+        samplesPerFineBin = std::max (1, (int) (integerRate / fineRate));
+    }
+    else
+    {
+        numberOfFineBins = 40;
+        samplesPerFineBin = std::max (1, (int) std::floor (sampleRate / 100.0));
     }
 
     const int binsPerSecond = (int) rate;
@@ -209,6 +229,7 @@ void Ebu128LoudnessMeter::prepareToPlay (double sampleRate, int numberOfInputCha
     numberOfBinsSinceLastGateEvaluation = 1;
 
     bins.assign ((size_t) numberOfChannels * (size_t) numberOfBins, 0.0);
+    fineBins.assign ((size_t) numberOfChannels * (size_t) numberOfFineBins, 0.0);
     averageOfTheLast3s.assign ((size_t) numberOfChannels, 0.0);
     averageOfTheLast400ms.assign ((size_t) numberOfChannels, 0.0);
 
@@ -232,12 +253,15 @@ void Ebu128LoudnessMeter::prepareToPlay (double sampleRate, int numberOfInputCha
 void Ebu128LoudnessMeter::reset() noexcept
 {
     std::fill (bins.begin(), bins.end(), 0.0);
+    std::fill (fineBins.begin(), fineBins.end(), 0.0);
     std::fill (averageOfTheLast3s.begin(), averageOfTheLast3s.end(), 0.0);
     std::fill (averageOfTheLast400ms.begin(), averageOfTheLast400ms.end(), 0.0);
     std::fill (momentaryLoudnessForIndividualChannels.begin(), momentaryLoudnessForIndividualChannels.end(), minimalReturnValue);
 
     numberOfBinsSinceLastGateEvaluation = 1;
     measurementDuration = 0;
+    currentFineBin = 0;
+    numberOfSamplesInTheCurrentFineBin = 0;
 
     integratedGating.clear();
     loudnessRangeGating.clear();
@@ -322,26 +346,32 @@ void Ebu128LoudnessMeter::addSquares (int numChannelsToAdd, int startSample, int
     int position = startSample;
     const int end = startSample + numSamples;
 
-    for (;;)
+    while (position < end)
     {
-        const int piece = std::min (samplesPerBin - numberOfSamplesInTheCurrentBin, end - position);
+        const int piece = std::min ({ samplesPerBin - numberOfSamplesInTheCurrentBin,
+                                      samplesPerFineBin - numberOfSamplesInTheCurrentFineBin, end - position });
 
         for (int ch = 0; ch < numChannelsToAdd; ++ch)
         {
             const float* squares = measurementBuffer.getReadPointer (ch, position);
-            double sum = bins[(size_t) ch * (size_t) numberOfBins + (size_t) currentBin];
+            double sum = 0.0;
 
             for (int i = 0; i < piece; ++i)
                 sum += (double) squares[i];
 
-            bins[(size_t) ch * (size_t) numberOfBins + (size_t) currentBin] = sum;
+            bins[(size_t) ch * (size_t) numberOfBins + (size_t) currentBin] += sum;
+            fineBins[(size_t) ch * (size_t) numberOfFineBins + (size_t) currentFineBin] += sum;
         }
 
         position += piece;
         numberOfSamplesInTheCurrentBin += piece;
+        numberOfSamplesInTheCurrentFineBin += piece;
+
+        if (numberOfSamplesInTheCurrentFineBin == samplesPerFineBin)
+            completeFineBin();
 
         if (numberOfSamplesInTheCurrentBin < samplesPerBin)
-            return;
+            continue;
 
         completeBin();
 
@@ -351,10 +381,32 @@ void Ebu128LoudnessMeter::addSquares (int numChannelsToAdd, int startSample, int
         // Every prepared channel moves on, so one missing from a block reads as silent.
         for (int ch = 0; ch < numberOfChannels; ++ch)
             bins[(size_t) ch * (size_t) numberOfBins + (size_t) currentBin] = 0.0;
-
-        if (position == end)
-            return;
     }
+}
+
+void Ebu128LoudnessMeter::completeFineBin() noexcept
+{
+    double weighted = 0.0;
+    const double samplesIn400ms = (double) numberOfFineBins * (double) samplesPerFineBin;
+
+    for (int ch = 0; ch < numberOfChannels; ++ch)
+    {
+        const double* ring = fineBins.data() + (size_t) ch * (size_t) numberOfFineBins;
+        double sum = 0.0;
+
+        for (int b = 0; b < numberOfFineBins; ++b)
+            sum += ring[b];
+
+        weighted += channelWeighting[(size_t) ch] * sum / samplesIn400ms;
+    }
+
+    maximumMomentaryLoudness = std::max (maximumMomentaryLoudness, toLoudness (weighted));
+
+    currentFineBin = (currentFineBin + 1) % numberOfFineBins;
+    numberOfSamplesInTheCurrentFineBin = 0;
+
+    for (int ch = 0; ch < numberOfChannels; ++ch)
+        fineBins[(size_t) ch * (size_t) numberOfFineBins + (size_t) currentFineBin] = 0.0;
 }
 
 void Ebu128LoudnessMeter::completeBin() noexcept

@@ -50,7 +50,9 @@ private:
 
     Squared K-weighted samples are summed into bins of equal length; the windows are recomputed
     whenever a bin is full, and every 100 ms a gating block feeds the integrated loudness and the
-    loudness range, both taken from histograms at 0.1 LU resolution.
+    loudness range, both taken from histograms at 0.1 LU resolution. The bins follow the request
+    rate, so the readings change at that rate; the maximum momentary loudness is tracked apart on
+    bins of 10 ms or less, so that a short loud passage is caught whatever the request rate.
 
     prepareToPlay allocates everything; processBlock, reset and the getters run on the audio
     thread and never allocate or lock. Nothing measured reads as minimalReturnValue. */
@@ -78,6 +80,8 @@ public:
     float getShortTermLoudness() const noexcept { return shortTermLoudness; }
     float getMaximumShortTermLoudness() const noexcept { return maximumShortTermLoudness; }
     float getMomentaryLoudness() const noexcept { return momentaryLoudness; }
+    /** The largest momentary loudness since the reset: windows 10 ms or less apart, and every
+        value `getMomentaryLoudness` gave. */
     float getMaximumMomentaryLoudness() const noexcept { return maximumMomentaryLoudness; }
     float getIntegratedLoudness() const noexcept { return integratedLoudness; }
     float getLoudnessRangeStart() const noexcept { return loudnessRangeStart; }
@@ -137,6 +141,7 @@ private:
 
     void addSquares (int numChannelsToAdd, int startSample, int numSamples) noexcept;
     void completeBin() noexcept;
+    void completeFineBin() noexcept;
     void updateIntegratedLoudness() noexcept;
     void updateLoudnessRange (bool blockIsSilent) noexcept;
     double weightedSum (const std::vector<double>& averages) const noexcept;
@@ -155,6 +160,11 @@ private:
     int numberOfChannels = 0;
     std::vector<double> bins; // numberOfChannels rings of numberOfBins, one after the other
     int currentBin = 0, numberOfSamplesInTheCurrentBin = 0;
+
+    // The maximum momentary loudness's own bins: numberOfFineBins of them make 400 ms.
+    int numberOfFineBins = 0, samplesPerFineBin = 0;
+    std::vector<double> fineBins; // numberOfChannels rings of numberOfFineBins
+    int currentFineBin = 0, numberOfSamplesInTheCurrentFineBin = 0;
 
     std::vector<double> averageOfTheLast3s, averageOfTheLast400ms;
     std::vector<double> channelWeighting;

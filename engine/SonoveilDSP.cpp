@@ -4,6 +4,8 @@
 #include "engine/RendererTables.h"
 #include "engine/StereoSource.h"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace
@@ -15,6 +17,10 @@ namespace
     constexpr int lfeOrder = 12;
     constexpr int shortResponseAboveHighRates = 8192;  // loudspeaker and overall EQ above 96 kHz
     constexpr int headphoneEqLengthAboveHighRates = 4096;
+
+    // A signal whose samples all stayed below this (-100 dBFS) in the last block is silent: a
+    // change then applies at once.
+    constexpr float silentPair = 1.0e-5f;
 
     juce::dsp::AudioBlock<float> pairBlock (juce::AudioBuffer<float>& buffer, int numSamples)
     {
@@ -52,7 +58,7 @@ void SonoveilDSP::initializeImplementation (const juce::dsp::ProcessSpec& spec)
         convolver->reset();
     }
 
-    sumBuffer.setSize (2, (int) spec.maximumBlockSize);
+    sumBuffer.setSize (4, (int) spec.maximumBlockSize);
     sumBuffer.clear();
 
     for (auto& strip : strips)
@@ -72,6 +78,24 @@ void SonoveilDSP::initializeImplementation (const juce::dsp::ProcessSpec& spec)
 
     designedCutoff = -1.0f;
     updateLowpassFilter();
+
+    const int rampLength = (int) std::lround (sonoveil::switchRampSeconds * spec.sampleRate);
+    equalisedBuffer.setSize (2, (int) spec.maximumBlockSize);
+    routingScratch.setSize (4, (int) spec.maximumBlockSize);
+    routingScratch.clear();
+    drainRamp.setLength (rampLength);
+    drainRamp.snapTo (1.0f);
+    drainGains.fill (0.0f);
+    ambienceGain.setLength (rampLength);
+    snapAmbience = true;
+    equalisedBuffer.clear();
+    headphoneEqMix.setLength (rampLength);
+    snapHeadphoneEq = true;
+    routingGain.setLength (rampLength);
+    routingGain.snapTo (1.0f);
+    routingChanging = false;
+    snapRouting = true;
+    lastSumMagnitude = lastInputMagnitude = lastOutputMagnitude = lastRoomMagnitude = 0.0f;
 }
 
 void SonoveilDSP::setLfeParameters (const std::atomic<float>* cutoffHz, const std::atomic<float>* bypass) noexcept
@@ -111,20 +135,36 @@ void SonoveilDSP::updateLowpassFilter() noexcept
 }
 
 //==================================================================================================
-void SonoveilDSP::addToSum (const juce::dsp::AudioBlock<float>& block, int numSamples, float leftGain,
-                            float rightGain) noexcept
+void SonoveilDSP::addToSum (const juce::dsp::AudioBlock<float>& block, int start, int numSamples, float leftGain,
+                            float rightGain, const float* leftRamp, const float* rightRamp) noexcept
 {
-    const int n = juce::jmin (numSamples, sumBuffer.getNumSamples(), (int) block.getNumSamples());
+    // Block and sum: direct left, direct right, room left, room right.
+    const int n = juce::jmin (numSamples, sumBuffer.getNumSamples() - start, (int) block.getNumSamples());
 
-    juce::FloatVectorOperations::addWithMultiply (sumBuffer.getWritePointer (0), block.getChannelPointer (0), leftGain, n);
-    juce::FloatVectorOperations::addWithMultiply (sumBuffer.getWritePointer (1), block.getChannelPointer (1), rightGain, n);
+    for (int channel = 0; channel < juce::jmin (4, (int) block.getNumChannels()); ++channel)
+    {
+        float* sum = sumBuffer.getWritePointer (channel, start);
+        const float* samples = block.getChannelPointer ((size_t) channel);
+        const bool left = channel % 2 == 0;
+        const float gain = left ? leftGain : rightGain;
+        const float* ramp = left ? leftRamp : rightRamp;
+
+        if (ramp == nullptr)
+        {
+            juce::FloatVectorOperations::addWithMultiply (sum, samples, gain, n);
+            continue;
+        }
+
+        for (int i = 0; i < n; ++i)
+            sum[i] += samples[i] * gain * ramp[i];
+    }
 }
 
-void SonoveilDSP::renderLfe (const float* input, int numSamples) noexcept
+void SonoveilDSP::renderLfe (const float* input, int start, int numSamples) noexcept
 {
     updateLowpassFilter();
 
-    const int n = juce::jmin (numSamples, lfeBuffer.getNumSamples(), sumBuffer.getNumSamples());
+    const int n = juce::jmin (numSamples, lfeBuffer.getNumSamples(), sumBuffer.getNumSamples() - start);
 
     if (n <= 0)
         return;
@@ -141,8 +181,8 @@ void SonoveilDSP::renderLfe (const float* input, int numSamples) noexcept
     lfeFilter.process (context);
 
     const double gain = (double) lfeGain * (room == 0 ? (double) capturedRoomLfeGain : 1.0) * (double) minus3dB;
-    float* left = sumBuffer.getWritePointer (0);
-    float* right = sumBuffer.getWritePointer (1);
+    float* left = sumBuffer.getWritePointer (0, start);
+    float* right = sumBuffer.getWritePointer (1, start);
 
     for (int i = 0; i < n; ++i)
     {
@@ -152,70 +192,309 @@ void SonoveilDSP::renderLfe (const float* input, int numSamples) noexcept
     }
 }
 
+//==================================================================================================
+bool SonoveilDSP::Routing::operator== (const Routing& other) const noexcept
+{
+    return layout == other.layout && layoutSpeakerCount == other.layoutSpeakerCount
+        && speakerCount == other.speakerCount && orderSize == other.orderSize
+        && std::equal (order.begin(), order.begin() + orderSize, other.order.begin());
+}
+
+SonoveilDSP::Routing SonoveilDSP::requestedRouting() const noexcept
+{
+    Routing routing;
+    routing.layout = layout;
+    routing.layoutSpeakerCount = layoutSpeakerCount;
+    routing.speakerCount = speakerCount;
+    routing.orderSize = (int) juce::jmin (channelOrder.size(), routing.order.size());
+    std::copy (channelOrder.begin(), channelOrder.begin() + routing.orderSize, routing.order.begin());
+    return routing;
+}
+
+
+bool SonoveilDSP::changesApplyAtOnce() const noexcept
+{
+    return lastInputMagnitude < silentPair && lastSumMagnitude < silentPair && lastOutputMagnitude < silentPair;
+}
+
+void SonoveilDSP::takeRouting (const Routing& routing, bool ringOut) noexcept
+{
+    // A strip that did not render before holds the history of whatever it rendered last; it
+    // starts the new routing from silence instead of replaying that.
+    const auto usedStrips = [this] (const Routing& r)
+    {
+        std::array<bool, 16> used {};
+        const int numStrips = (int) strips.size();
+
+        if (r.layout == sonoveil::layoutStereo)
+        {
+            for (int j = 0; j < juce::jmin (r.layoutSpeakerCount, r.speakerCount, numStrips, 16); ++j)
+                used[(size_t) j] = true;
+
+            return used;
+        }
+
+        const int stripLimit = r.speakerCount <= 2 ? 2 : r.speakerCount - 1;
+
+        for (int j = 0; j < r.orderSize; ++j)
+        {
+            const int k = RendererTables::stripForSlot (r.order[(size_t) j]);
+
+            if (k >= 0 && k < juce::jmin (numStrips, stripLimit, 16))
+                used[(size_t) k] = true;
+        }
+
+        return used;
+    };
+
+    const auto before = usedStrips (activeRouting);
+    const auto after = usedStrips (routing);
+    drainGains.fill (0.0f);
+
+    for (size_t k = 0; k < strips.size() && k < before.size(); ++k)
+    {
+        if (after[k] && ! before[k])
+            strips[k]->clearHistory();
+
+        if (before[k] && ! after[k] && ringOut)
+            drainGains[k] = activeRouting.layout == sonoveil::layoutStereo ? 1.0f : RendererTables::positionGain ((int) k);
+    }
+
+    drainRamp.snapTo (1.0f);
+
+    if (ringOut)
+        drainRamp.setTarget (0.0f);
+
+    activeRouting = routing;
+}
+
+void SonoveilDSP::renderPiece (const juce::AudioBuffer<float>& buffer, int start, int numSamples,
+                               const BlockSettings& settings, const float* inputGains) noexcept
+{
+    const auto input = [&] (int channel)
+    {
+        const float* samples = buffer.getReadPointer (channel, start);
+
+        if (inputGains == nullptr)
+            return samples;
+
+        float* faded = routingScratch.getWritePointer (1);
+        juce::FloatVectorOperations::multiply (faded, samples, inputGains, numSamples);
+        return (const float*) faded;
+    };
+
+    const bool speakerDelaysBypassed = settings.speakerDelaysBypassed;
+    const auto& r = activeRouting;
+
+    const int numChannels = buffer.getNumChannels();
+    const int numStrips = (int) strips.size();
+    const float* leftBalance = balanceIsSteady ? nullptr : getBalanceGains (0) + start;
+    const float* rightBalance = balanceIsSteady ? nullptr : getBalanceGains (1) + start;
+
+    if (r.layout == sonoveil::layoutStereo)
+    {
+        const int rendered = juce::jmin (numChannels, r.layoutSpeakerCount, r.speakerCount, numStrips);
+
+        for (int j = 0; j < rendered; ++j)
+            addToSum (strips[(size_t) j]->processPaths (input (j), numSamples, speakerDelaysBypassed),
+                      start, numSamples, 1.0f, 1.0f, nullptr, nullptr);
+
+        // The balance of a stereo layout acts on the whole pair, after the EQs.
+        if (pairBalanceFrom < 0)
+            pairBalanceFrom = start;
+
+        pairBalanceTo = start + numSamples;
+
+        drainStrips (start, numSamples, speakerDelaysBypassed);
+        return;
+    }
+
+    const int rendered = juce::jmin (r.layout == sonoveil::layoutCustom ? numChannels
+                                                                        : juce::jmin (numChannels, r.layoutSpeakerCount, r.speakerCount),
+                                     r.orderSize);
+    const int stripLimit = r.speakerCount <= 2 ? 2 : r.speakerCount - 1;
+
+    for (int j = 0; j < rendered; ++j)
+    {
+        const int slot = r.order[(size_t) j];
+
+        if (slot == RendererTables::lfeSlot)
+        {
+            renderLfe (input (j), start, numSamples);
+            continue;
+        }
+
+        const int k = RendererTables::stripForSlot (slot);
+
+        if (k < 0 || k >= numStrips || k >= stripLimit)
+            continue;
+
+        const float positionGain = RendererTables::positionGain (k);
+        const auto block = strips[(size_t) k]->processPaths (input (j), numSamples, speakerDelaysBypassed);
+
+        // Elsewhere the balance acts on the centre loudspeaker alone.
+        if (k != 2)
+            addToSum (block, start, numSamples, positionGain, positionGain, nullptr, nullptr);
+        else if (balanceIsSteady)
+            addToSum (block, start, numSamples, positionGain * steadyBalance[0], positionGain * steadyBalance[1],
+                      nullptr, nullptr);
+        else
+            addToSum (block, start, numSamples, positionGain, positionGain, leftBalance, rightBalance);
+    }
+
+    drainStrips (start, numSamples, speakerDelaysBypassed);
+}
+
+void SonoveilDSP::drainStrips (int start, int numSamples, bool speakerDelaysBypassed) noexcept
+{
+    if (! drainRamp.isRamping())
+        return;
+
+    float* gains = routingScratch.getWritePointer (2);
+
+    for (int i = 0; i < numSamples; ++i)
+        gains[i] = drainRamp.next();
+
+    const float* silence = routingScratch.getReadPointer (3);
+
+    for (size_t k = 0; k < drainGains.size() && k < strips.size(); ++k)
+        if (drainGains[k] != 0.0f)
+            addToSum (strips[k]->processPaths (silence, numSamples, speakerDelaysBypassed), start, numSamples,
+                      drainGains[k], drainGains[k], gains, gains);
+
+    if (! drainRamp.isRamping())
+        drainGains.fill (0.0f);
+}
+
 void SonoveilDSP::processBlockImplementation (juce::AudioBuffer<float>& buffer, int numSamples,
                                               const BlockSettings& settings)
 {
-    const float ambience = settings.ambience;
-    const bool ambienceBypassed = settings.ambienceBypassed;
-    const float balanceDb = settings.balanceDb;
-    const bool balanceBypassed = settings.balanceBypassed;
-    const bool speakerDelaysBypassed = settings.speakerDelaysBypassed;
-
     const int numChannels = buffer.getNumChannels();
     const int n = juce::jlimit (0, buffer.getNumSamples(), numSamples);
-    const int numStrips = (int) strips.size();
+    const int rendered = juce::jmin (n, sumBuffer.getNumSamples());
 
     sumBuffer.clear();
 
-    if (layout == sonoveil::layoutStereo)
-    {
-        const int rendered = juce::jmin (numChannels, layoutSpeakerCount, speakerCount, numStrips);
+    const bool quiet = changesApplyAtOnce();
+    pairBalanceFrom = pairBalanceTo = -1;
 
-        for (int j = 0; j < rendered; ++j)
-            addToSum (strips[(size_t) j]->process (buffer.getReadPointer (j), n, ambienceBypassed, ambience,
-                                                   speakerDelaysBypassed),
-                      n, 1.0f, 1.0f);
+    if (quiet)
+    {
+        // The room paths run while the ambience is off: they must be silent too.
+        snapAmbience = lastRoomMagnitude < silentPair;
+        snapHeadphoneEq = true;
+
+        for (auto& strip : strips)
+            strip->settle();
     }
-    else
+
+    // A new routing: at once when nothing was playing, else at the bottom of a fade-out of the
+    // inputs, followed by a fade-in. Changed back before the bottom, the inputs fade back in.
+    if (const auto requested = requestedRouting(); requested != activeRouting)
     {
-        const int rendered = juce::jmin (layout == sonoveil::layoutCustom ? numChannels : juce::jmin (numChannels, layoutSpeakerCount, speakerCount),
-                                         (int) channelOrder.size());
-        const int stripLimit = speakerCount <= 2 ? 2 : speakerCount - 1;
-
-        for (int j = 0; j < rendered; ++j)
+        if (snapRouting || (! routingChanging && ! routingGain.isRamping() && changesApplyAtOnce()))
         {
-            const int slot = channelOrder[(size_t) j];
-
-            if (slot == RendererTables::lfeSlot)
-            {
-                renderLfe (buffer.getReadPointer (j), n);
-                continue;
-            }
-
-            const int k = RendererTables::stripForSlot (slot);
-
-            if (k < 0 || k >= numStrips || k >= stripLimit)
-                continue;
-
-            const float positionGain = RendererTables::positionGain (k);
-            float leftGain = positionGain, rightGain = positionGain;
-
-            if (k == 2 && ! balanceBypassed)
-            {
-                leftGain *= sonoveil::decibelsToGain (-balanceDb);
-                rightGain *= sonoveil::decibelsToGain (balanceDb);
-            }
-
-            addToSum (strips[(size_t) k]->process (buffer.getReadPointer (j), n, ambienceBypassed, ambience,
-                                                   speakerDelaysBypassed),
-                      n, leftGain, rightGain);
+            takeRouting (requested, false);
+            routingChanging = false;
+            routingGain.snapTo (1.0f);
+        }
+        else if (! routingChanging)
+        {
+            routingChanging = true;
+            routingGain.setTarget (0.0f);
         }
     }
+    else if (routingChanging)
+    {
+        routingChanging = false;
+        routingGain.setTarget (1.0f);
+    }
 
-    const int rendered = juce::jmin (n, sumBuffer.getNumSamples());
+    snapRouting = false;
+    lastInputMagnitude = 0.0f;
+
+    for (int channel = 0; channel < juce::jmin (numChannels, (int) RendererTables::numSlots); ++channel)
+        lastInputMagnitude = juce::jmax (lastInputMagnitude, buffer.getMagnitude (channel, 0, rendered));
+
+    for (int start = 0; start < rendered;)
+    {
+        int count = rendered - start;
+
+        if (routingChanging)
+        {
+            if (routingGain.isRamping())
+            {
+                count = juce::jmin (count, routingGain.getRemaining());
+            }
+            else
+            {
+                takeRouting (requestedRouting(), true);
+                routingChanging = false;
+                routingGain.setTarget (1.0f);
+            }
+        }
+
+        if (routingGain.isRamping())
+        {
+            float* gains = routingScratch.getWritePointer (0);
+
+            for (int i = 0; i < count; ++i)
+                gains[i] = routingGain.next();
+
+            renderPiece (buffer, start, count, settings, gains);
+
+            // The pair follows the fade as well: the strips' delays would otherwise spread it.
+            for (int channel = 0; channel < sumBuffer.getNumChannels(); ++channel)
+                juce::FloatVectorOperations::multiply (sumBuffer.getWritePointer (channel, start), gains, count);
+        }
+        else
+        {
+            renderPiece (buffer, start, count, settings, nullptr);
+        }
+
+        start += count;
+    }
+
+    lastRoomMagnitude = rendered > 0 ? juce::jmax (sumBuffer.getMagnitude (2, 0, rendered),
+                                                   sumBuffer.getMagnitude (3, 0, rendered))
+                                     : 0.0f;
+
+    // The room paths join the pair at the ambience; a change ramps.
+    const float ambienceTarget = settings.ambienceBypassed ? 0.0f : settings.ambience;
+
+    if (snapAmbience)
+        ambienceGain.snapTo (ambienceTarget);
+    else
+        ambienceGain.setTarget (ambienceTarget);
+
+    snapAmbience = false;
+
+    if (ambienceGain.isRamping())
+    {
+        float* gains = routingScratch.getWritePointer (2);
+
+        for (int i = 0; i < rendered; ++i)
+            gains[i] = ambienceGain.next();
+
+        for (int ear = 0; ear < 2; ++ear)
+            for (int i = 0; i < rendered; ++i)
+                sumBuffer.getWritePointer (ear)[i] += gains[i] * sumBuffer.getReadPointer (2 + ear)[i];
+    }
+    else if (const float gain = ambienceGain.getCurrent(); gain != 0.0f)
+    {
+        for (int ear = 0; ear < 2; ++ear)
+            sumBuffer.addFrom (ear, 0, sumBuffer, 2 + ear, 0, rendered, gain);
+    }
+
+
+    lastSumMagnitude = rendered > 0 ? juce::jmax (sumBuffer.getMagnitude (0, 0, rendered),
+                                                  sumBuffer.getMagnitude (1, 0, rendered))
+                                    : 0.0f;
 
     for (int channel = 0; channel < juce::jmin (2, numChannels); ++channel)
         buffer.copyFrom (channel, 0, sumBuffer, channel, 0, rendered);
+
+    lastOutputMagnitude = 0.0f;
 
     if (numChannels < 2 || rendered == 0)
         return;
@@ -225,8 +504,61 @@ void SonoveilDSP::processBlockImplementation (juce::AudioBuffer<float>& buffer, 
     if (! overallEqMissing)
         overallEqConvolver.process (juce::dsp::ProcessContextReplacing<float> (pair));
 
-    if (! settings.headphoneEqBypassed)
+    // The headphone EQ runs while bypassed too, so that a change crossfades two signals that are
+    // both current.
+    const float eqTarget = settings.headphoneEqBypassed ? 0.0f : 1.0f;
+
+    if (snapHeadphoneEq)
+        headphoneEqMix.snapTo (eqTarget);
+    else
+        headphoneEqMix.setTarget (eqTarget);
+
+    snapHeadphoneEq = false;
+
+    if (! headphoneEqMix.isRamping() && headphoneEqMix.getCurrent() == 1.0f)
+    {
         headphoneEqConvolver.process (juce::dsp::ProcessContextReplacing<float> (pair));
+        lastOutputMagnitude = buffer.getMagnitude (0, rendered);
+    }
+    else
+    {
+        auto equalised = pairBlock (equalisedBuffer, rendered);
+        equalised.copyFrom (pair);
+        headphoneEqConvolver.process (juce::dsp::ProcessContextReplacing<float> (equalised));
+        lastOutputMagnitude = juce::jmax (buffer.getMagnitude (0, rendered), equalisedBuffer.getMagnitude (0, rendered));
+
+        if (headphoneEqMix.isRamping())
+        {
+            float* left = buffer.getWritePointer (0);
+            float* right = buffer.getWritePointer (1);
+            const float* equalisedLeft = equalisedBuffer.getReadPointer (0);
+            const float* equalisedRight = equalisedBuffer.getReadPointer (1);
+
+            for (int i = 0; i < rendered; ++i)
+            {
+                const float mix = headphoneEqMix.next();
+                left[i] += mix * (equalisedLeft[i] - left[i]);
+                right[i] += mix * (equalisedRight[i] - right[i]);
+            }
+        }
+    }
+
+    if (pairBalanceFrom < 0)
+        return;
+
+    const int from = pairBalanceFrom, count = juce::jmin (rendered, pairBalanceTo) - pairBalanceFrom;
+
+    for (int channel = 0; channel < 2 && count > 0; ++channel)
+    {
+        float* samples = buffer.getWritePointer (channel, from);
+
+        if (! balanceIsSteady)
+            juce::FloatVectorOperations::multiply (samples, getBalanceGains (channel) + from, count);
+        else if (steadyBalance[channel] == 0.0f)
+            juce::FloatVectorOperations::clear (samples, count);
+        else if (steadyBalance[channel] != 1.0f)
+            juce::FloatVectorOperations::multiply (samples, steadyBalance[channel], count);
+    }
 }
 
 //==================================================================================================

@@ -3,6 +3,7 @@
 #include "engine/ChannelManager.h"
 #include "engine/SonoveilDSPBase.h"
 
+#include <array>
 #include <atomic>
 
 /** The concrete renderer: each input channel through the speaker strip of its loudspeaker
@@ -13,7 +14,14 @@
     Every convolver shares one loader, whose thread makes new filters while the audio thread
     keeps convolving with the old ones; all are zero-latency for any block length, so the
     renderer adds no latency. Threads as for `SonoveilDSPBase`; the block path allocates nothing (the LFE
-    low-pass is redesigned in place, and only when its cut-off changes). */
+    low-pass is redesigned in place, and only when its cut-off changes).
+
+    Changes the user makes during playback do not step: the balance moves over a short ramp, the
+    headphone EQ (which runs while bypassed) is crossfaded with the unequalised pair, and a new
+    layout or channel order takes over at the bottom of a short fade-out of the strips' inputs,
+    which then fade in again (at once when input and pair were silent in the block before, and in
+    the first block after `initialize`), so that no strip's input jumps; the strips ramp the
+    ambience and crossfade their delays themselves. */
 class SonoveilDSP : public SonoveilDSPBase
 {
 public:
@@ -69,8 +77,49 @@ private:
     float designedCutoff = -1.0f;
     double designedSampleRate = -1.0;
 
-    void addToSum (const juce::dsp::AudioBlock<float>& block, int numSamples, float leftGain, float rightGain) noexcept;
-    void renderLfe (const float* input, int numSamples) noexcept;
+    juce::AudioBuffer<float> equalisedBuffer;
+    sonoveil::LinearRamp headphoneEqMix;
+    bool snapHeadphoneEq = true;
+
+    // What the audio thread renders: the layout, counts and channel order as `setSurroundLayout`
+    // and the room load left them, taken over at the bottom of `routingGain`'s fade-out.
+    struct Routing
+    {
+        int layout = -1, layoutSpeakerCount = 2, speakerCount = 2, orderSize = 0;
+        std::array<int, 16> order {};
+
+        bool operator== (const Routing& other) const noexcept;
+        bool operator!= (const Routing& other) const noexcept { return ! (*this == other); }
+    };
+
+    Routing activeRouting;
+    sonoveil::LinearRamp routingGain;
+    bool routingChanging = false, snapRouting = true;
+    float lastSumMagnitude = 0.0f, lastInputMagnitude = 0.0f, lastOutputMagnitude = 0.0f, lastRoomMagnitude = 0.0f;
+
+    bool changesApplyAtOnce() const noexcept override;
+
+    // The samples of the block rendered in the stereo layout, whose pair takes the balance.
+    int pairBalanceFrom = -1, pairBalanceTo = -1;
+    juce::AudioBuffer<float> routingScratch; // the input fade's gains, one faded input, drain gains, silence
+
+    // Strips the new routing left out ring out over a fade instead of stopping dead: the gain
+    // each had in the sum (0: not draining), faded by `drainRamp`.
+    std::array<float, 16> drainGains {};
+    sonoveil::LinearRamp drainRamp;
+
+    // The room paths are summed apart and mixed in at the ambience, one ramp for all strips.
+    sonoveil::LinearRamp ambienceGain;
+    bool snapAmbience = true;
+
+    Routing requestedRouting() const noexcept;
+    void takeRouting (const Routing& routing, bool ringOut) noexcept;
+    void drainStrips (int start, int numSamples, bool speakerDelaysBypassed) noexcept;
+    void renderPiece (const juce::AudioBuffer<float>& buffer, int start, int numSamples,
+                      const BlockSettings& settings, const float* inputGains) noexcept;
+    void addToSum (const juce::dsp::AudioBlock<float>& block, int start, int numSamples, float leftGain,
+                   float rightGain, const float* leftRamp, const float* rightRamp) noexcept;
+    void renderLfe (const float* input, int start, int numSamples) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SonoveilDSP)
 };

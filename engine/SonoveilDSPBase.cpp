@@ -104,6 +104,14 @@ void SonoveilDSPBase::initialize (int blockSize, int newSampleRate)
     hrirResampler = std::make_unique<sonoveil::platform::HrirResampler> (hrirRate, sampleRate, hrirTaps);
     resampledHrirLength = hrirResampler->getMaxOutputLength();
 
+    balanceGains.setSize (2, juce::jmax (1, blockSize));
+    balanceGains.clear();
+
+    for (auto& ramp : balanceRamps)
+        ramp.setLength ((int) std::lround (sonoveil::switchRampSeconds * sampleRate));
+
+    snapBalance = true;
+
     initializeImplementation ({ sampleRate, (juce::uint32) juce::jmax (1, blockSize), 2 });
 
     // Only the binaural pair is metered: the unrendered inputs left in channels 2 and up are
@@ -150,13 +158,11 @@ void SonoveilDSPBase::processBlock (juce::AudioBuffer<float>& buffer, int numSam
         return;
     }
 
-    processBlockImplementation (buffer, n, settings);
+    if (changesApplyAtOnce())
+        snapBalance = true;
 
-    if (! settings.balanceBypassed && layout == sonoveil::layoutStereo && ! buffer.hasBeenCleared() && numChannels >= 2)
-    {
-        applyGainOrClear (buffer, 0, n, sonoveil::decibelsToGain (-settings.balanceDb));
-        applyGainOrClear (buffer, 1, n, sonoveil::decibelsToGain (settings.balanceDb));
-    }
+    prepareBalanceGains (settings, n);
+    processBlockImplementation (buffer, n, settings);
 
     if (limiter == nullptr || outputLimiter == nullptr || numChannels < 2)
         return;
@@ -248,6 +254,34 @@ void SonoveilDSPBase::processBlock (juce::AudioBuffer<float>& buffer, int numSam
             limiterState = LimiterState::fadingIn;
         }
     }
+}
+
+void SonoveilDSPBase::prepareBalanceGains (const BlockSettings& settings, int numSamples) noexcept
+{
+    const float targets[] = { settings.balanceBypassed ? 1.0f : sonoveil::decibelsToGain (-settings.balanceDb),
+                              settings.balanceBypassed ? 1.0f : sonoveil::decibelsToGain (settings.balanceDb) };
+    const int n = juce::jmin (numSamples, balanceGains.getNumSamples());
+    balanceIsSteady = true;
+
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        auto& ramp = balanceRamps[channel];
+
+        if (snapBalance)
+            ramp.snapTo (targets[channel]);
+        else
+            ramp.setTarget (targets[channel]);
+
+        balanceIsSteady = balanceIsSteady && ! ramp.isRamping();
+        float* gains = balanceGains.getWritePointer (channel);
+
+        for (int i = 0; i < n; ++i)
+            gains[i] = ramp.next();
+
+        steadyBalance[channel] = ramp.getCurrent();
+    }
+
+    snapBalance = false;
 }
 
 void SonoveilDSPBase::rememberUnlimited (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept

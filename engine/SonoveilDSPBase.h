@@ -2,6 +2,7 @@
 
 #include "engine/storage/AssetsLoader.h"
 #include "engine/Ebu128LoudnessMeter.h"
+#include "engine/LinearRamp.h"
 #include "engine/SofaBuffer.h"
 #include "engine/SonoveilLayouts.h"
 #include "engine/platform/HrirResampler.h"
@@ -34,9 +35,9 @@ int getHeadsetLatencySamples (int type, int limiterLatency, bool limiterOn, bool
 
     The base owns what the rendering needs besides the loudspeaker strips (asset loader, user
     bank, channel order, HRIR resampler, loudness meter, both limiters) and fixes the order of
-    a block: the concrete rendering, balance, loudness metering of the binaural pair, then the
-    limiter stage with its one-block bypass crossfade. The rendering itself is behind the pure
-    virtual hooks that `SonoveilDSP` implements.
+    a block: the balance gains of the block, the concrete rendering (which applies them), loudness
+    metering of the binaural pair, then the limiter stage with its one-block bypass crossfade. The
+    rendering itself is behind the pure virtual hooks that `SonoveilDSP` implements.
 
     Threads: `initialize` runs where the host prepares, never during `processBlock`, which runs on
     the audio thread. The loading operations run with processing suspended, or on the loader
@@ -182,6 +183,18 @@ protected:
         thread reads must then change only by the hand-overs made for that. */
     bool loadingBesideAudio = false;
 
+    /** The balance gains of the block being rendered, sample by sample: left and right, 1 where
+        the balance is bypassed. A change moves over `sonoveil::switchRampSeconds`; the first
+        block after `initialize` takes the settings at once. `balanceIsSteady` is true when every
+        sample of the block has the same pair, `steadyBalance`. */
+    const float* getBalanceGains (int channel) const noexcept { return balanceGains.getReadPointer (channel); }
+    bool balanceIsSteady = true;
+    float steadyBalance[2] { 1.0f, 1.0f };
+
+    /** True when a change of the settings cannot step, as while everything is silent: the block
+        then takes them at once. */
+    virtual bool changesApplyAtOnce() const noexcept { return false; }
+
     //==============================================================================================
     virtual void loadRoomSurroundImplementation (const Asset& overallEq, const std::vector<Asset>& speakers,
                                                  const std::vector<Asset>& rooms) = 0;
@@ -242,6 +255,12 @@ private:
 
     // A bypass change crossfades between the limited and the unlimited pair over one block.
     enum class LimiterState { fadingIn, on, fadingOut, off };
+
+    sonoveil::LinearRamp balanceRamps[2];
+    juce::AudioBuffer<float> balanceGains { 2, 512 };
+    bool snapBalance = true;
+
+    void prepareBalanceGains (const BlockSettings& settings, int numSamples) noexcept;
 
     LimiterState limiterState = LimiterState::on;
     bool limiterBypassed = false;

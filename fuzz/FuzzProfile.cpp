@@ -5,6 +5,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
+    // A hanging input costs the probe's whole time limit; the sets read here take milliseconds.
+    static const bool shortLimit = (sonoveil::setSofaProbeTimeLimit (1000), true);
+    (void) shortLimit;
+
     static SofaBuffer store (14);
     (void) store.loadSofaData (data, size);
     return 0;

@@ -6,11 +6,12 @@
 #   scripts/fuzz.sh                 every target: 1 000 000 runs, the profile target 100 000
 #   scripts/fuzz.sh account_store   one target
 #   RUNS=5000 scripts/fuzz.sh       fewer runs
+#   JOBS=2 scripts/fuzz.sh          parallel compile jobs (default 3)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh sanitizers
 
-export CC=clang CXX=clang++
+export CC="${CC:-clang-14}" CXX="${CXX:-clang++-14}"
 flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fsanitize=fuzzer-no-link -fno-omit-frame-pointer"
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DSONOVEIL_LIBFUZZER=ON -DSONOVEIL_BUILD_BENCHMARKS=OFF \
@@ -21,7 +22,7 @@ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 
 targets=("${@:-plugin_state headphone_list account_store profile}")
 targets=(${targets[*]})
-cmake --build build-fuzz --target "${targets[@]/#/fuzz_}"
+cmake --build build-fuzz -j "${JOBS:-3}" --target "${targets[@]/#/fuzz_}"
 
 # Profiles start from the engine tests' generated SOFA sets.
 seeds=build-fuzz/seeds
@@ -46,7 +47,8 @@ for target in "${targets[@]}"; do
     mkdir -p "$work" "build-fuzz/findings/$target"
     echo "== $target: $runs runs"
     if ! "build-fuzz/fuzz/fuzz_$target" -runs="$runs" -timeout=20 -rss_limit_mb=4096 -max_len=65536 \
-            -artifact_prefix="build-fuzz/findings/$target/" "$work" "$corpus" 2>&1 | tail -n 5; then
+            -artifact_prefix="build-fuzz/findings/$target/" "$work" "$corpus" 2>&1 \
+            | tee "build-fuzz/findings/$target.log" | tail -n 5; then
         status=1
     fi
 done

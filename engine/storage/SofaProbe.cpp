@@ -5,6 +5,7 @@
 
 #include <mysofa.h>
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <map>
@@ -14,17 +15,48 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+// A sanitizer's run-time, where one is linked in, exports this; otherwise it is null.
+extern "C" void __sanitizer_set_death_callback (void (*callback)()) __attribute__ ((weak));
+
 namespace sonoveil
 {
 namespace
 {
+    std::atomic<int> defaultTimeLimit { 20000 };
     std::mutex verdictLock;
     std::map<juce::String, bool> verdicts;   // by SHA-256 of the bytes
+
+    // The handlers the child inherits belong to the parent: a host's crash reporter, or a
+    // sanitizer's or fuzzer's report of a fault (which would write the parent's crash report or
+    // finding). A fault of the reader is the verdict, so here it just ends the child.
+    void leaveFaultsToTheChild()
+    {
+        if (__sanitizer_set_death_callback != nullptr)
+            __sanitizer_set_death_callback (nullptr);
+
+        struct sigaction plain {};
+        plain.sa_handler = SIG_DFL;
+        sigemptyset (&plain.sa_mask);
+
+        sigset_t faults;
+        sigemptyset (&faults);
+
+        for (const int signal : { SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS, SIGALRM,
+                                  SIGXCPU, SIGXFSZ, SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2 })
+        {
+            ::sigaction (signal, &plain, nullptr);
+            sigaddset (&faults, signal);
+        }
+
+        ::pthread_sigmask (SIG_UNBLOCK, &faults, nullptr);
+    }
 
     // Runs in the child only: no locks held by other threads survive a fork except the
     // allocator's, which the C library re-arms in the child; nothing of JUCE is called.
     [[noreturn]] void readInChild (int resultPipe, const void* data, size_t numBytes, int timeLimitMilliseconds)
     {
+        leaveFaultsToTheChild();
+
         // A backstop should the parent be gone: the child never outlives its limit for long.
         ::alarm ((unsigned) (timeLimitMilliseconds / 1000 + 2));
 
@@ -99,6 +131,16 @@ namespace
 
         return answered && verdict == 'y';
     }
+}
+
+void setSofaProbeTimeLimit (int milliseconds)
+{
+    defaultTimeLimit = juce::jmax (1, milliseconds);
+}
+
+bool isSofaDataSafeToRead (const void* data, size_t numBytes)
+{
+    return isSofaDataSafeToRead (data, numBytes, defaultTimeLimit.load());
 }
 
 bool isSofaDataSafeToRead (const void* data, size_t numBytes, int timeLimitMilliseconds)

@@ -11,5 +11,12 @@ namespace sonoveil
 
     Any thread but the audio thread; blocks for at most `timeLimitMilliseconds` (and a fork).
     False for null or empty data and whenever the child could not be started. */
-bool isSofaDataSafeToRead (const void* data, size_t numBytes, int timeLimitMilliseconds = 20000);
+bool isSofaDataSafeToRead (const void* data, size_t numBytes, int timeLimitMilliseconds);
+
+/** The same with the process's time limit (see setSofaProbeTimeLimit). */
+bool isSofaDataSafeToRead (const void* data, size_t numBytes);
+
+/** Sets the time limit of the judgements that name none: 20 s unless set. A fuzz run, where
+    hanging inputs come by the hundred, sets a short one. Any thread. */
+void setSofaProbeTimeLimit (int milliseconds);
 } // namespace sonoveil

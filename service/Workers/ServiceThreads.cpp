@@ -3,6 +3,7 @@
 
 #include "service/ComboBoxPersistenceManager.h"
 #include "service/ServiceRequests.h"
+#include "service/platform/HttpsClient.h"
 
 namespace corvex
 {
@@ -56,9 +57,12 @@ namespace detail
     {
         delivery.invalidate();
 
-        // A request in flight is not interrupted; the service timeout bounds the wait.
+        // A request in flight ends within a few tens of milliseconds (the transport watches the
+        // thread's exit request), so closing a window never waits on the network.
+        worker.signalThreadShouldExit();
+
         while (worker.isThreadRunning())
-            juce::Thread::sleep (10);
+            juce::Thread::sleep (2);
     }
 }
 
@@ -68,6 +72,7 @@ CredentialGeneratorThread::~CredentialGeneratorThread() { detail::finishWorker (
 
 void CredentialGeneratorThread::run()
 {
+    const sonoveil::platform::ScopedTransferAbort abortWhenCancelled (cancelled);
     const auto answer = request (credentialEndpoint, email, {}, true, true, false, false, false, {}, false);
 
     if (auto* accounts = store.load(); accounts != nullptr && answer.status == 200)
@@ -82,6 +87,7 @@ UserLoginThread::~UserLoginThread() { detail::finishWorker (*this, delivery); }
 
 void UserLoginThread::run()
 {
+    const sonoveil::platform::ScopedTransferAbort abortWhenCancelled (cancelled);
     const auto answer = request (loginEndpoint, email, pin, false, false, false, false, false, {}, false);
     delivery.post (cancelled, callback, answer.execId, answer.status, answer.returnCode, answer.message);
 }
@@ -92,6 +98,7 @@ StatusCheckThread::~StatusCheckThread() { detail::finishWorker (*this, delivery)
 
 void StatusCheckThread::run()
 {
+    const sonoveil::platform::ScopedTransferAbort abortWhenCancelled (cancelled);
     UserData record;
 
     if (auto* accounts = store.load())
@@ -112,6 +119,7 @@ QrCodeGeneratorThread::~QrCodeGeneratorThread() { detail::finishWorker (*this, d
 
 void QrCodeGeneratorThread::run()
 {
+    const sonoveil::platform::ScopedTransferAbort abortWhenCancelled (cancelled);
     const auto answer = request (qrCodeEndpoint, email, {}, false, false, false, false, false, {}, false);
 
     juce::String imageUrl;
@@ -147,6 +155,7 @@ PullClientThread::~PullClientThread() { detail::finishWorker (*this, delivery); 
 
 void PullClientThread::run()
 {
+    const sonoveil::platform::ScopedTransferAbort abortWhenCancelled (cancelled);
     const auto answer = request (pullEndpoint, email, {}, true, false, false, false, true, {}, generic);
 
     int genericStatus = -1;
@@ -230,10 +239,16 @@ SoftwareCheckThread::~SoftwareCheckThread() { detail::finishWorker (*this, deliv
 
 void SoftwareCheckThread::run()
 {
+    const sonoveil::platform::ScopedTransferAbort abortWhenCancelled (cancelled);
     const auto start = juce::Time::getMillisecondCounter();
 
     while (juce::Time::getMillisecondCounter() - start < static_cast<juce::uint32> (juce::jmax (0, startDelayMs)))
+    {
+        if (sonoveil::platform::ScopedTransferAbort::shouldAbort())
+            return;
+
         juce::Thread::sleep (juce::jmin (10, startDelayMs));
+    }
 
     const auto answer = request (statusEndpoint, {}, {}, true, false, false, true, false, {}, false);
 
@@ -251,8 +266,10 @@ void SoftwareCheckThread::run()
 
             if (status == 200 || (status == 403 && returnCode == 1))
             {
-                if (auto* perSystem = info->getProperty ("os_specific_download_url").getDynamicObject())
-                    downloadUrl = perSystem->getProperty ("macos").toString();
+                // This system's own build when the service names one, else the general page.
+                if (auto* perSystem = info->getProperty ("os_specific_download_url").getDynamicObject();
+                    perSystem != nullptr && perSystem->hasProperty ("linux"))
+                    downloadUrl = perSystem->getProperty ("linux").toString();
                 else
                     downloadUrl = info->getProperty ("download_url").toString();
 

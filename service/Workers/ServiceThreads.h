@@ -17,9 +17,11 @@
     Owner protocol. The owner sets the inputs, the store pointer and the callback, then calls
     `startThread()`; the inputs must not change while the worker runs. Before the owner is
     destroyed it raises `cancelled` and clears `store` (atomic exchanges); the worker's destructor
-    then waits until `run()` has returned (a request in flight runs to its end, bounded by the
-    service timeout). A raised flag suppresses the result, and a result posted before the worker
-    was destroyed is dropped without touching it. A null store pointer leaves the store alone.
+    then waits until `run()` has returned. A raised flag, or the destructor, ends a request in
+    flight within a few tens of milliseconds: its answer counts as missing, so nothing of it
+    reaches the store. A raised flag suppresses the result, and a result posted before the
+    worker was destroyed is dropped without touching it. A null store pointer leaves the store
+    alone.
 
     Results. Both codes of a request are -1 when no usable answer came. The callback is called on
     the message thread only; it may start another worker or destroy its own owner. */
@@ -204,8 +206,9 @@ namespace corvex
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PullClientThread)
     };
 
-    /** The software-update check without a user, sent `startDelayMs` after the start (the cancel
-        flag is not looked at during the wait). */
+    /** The software-update check without a user, sent `startDelayMs` after the start (a raised
+        cancel flag ends the wait). The download address is the "linux" member of
+        "os_specific_download_url" when there is one, else "download_url". */
     class SoftwareCheckThread : public juce::Thread
     {
     public:

@@ -10,6 +10,16 @@ namespace sonoveil::platform
 {
 namespace
 {
+    thread_local const std::atomic<bool>* transferAbortFlag = nullptr;
+
+    /** How long the transfer loop sleeps at most before it looks at the abort flags again. */
+    constexpr int abortPollMs = 20;
+
+    struct MultiDeleter
+    {
+        void operator() (CURLM* multi) const noexcept { curl_multi_cleanup (multi); }
+    };
+
     void initialiseCurlOnce()
     {
         // curl_global_init is not thread-safe itself; requests start on several worker threads.
@@ -78,6 +88,9 @@ namespace
     {
         auto& transfer = *static_cast<Transfer*> (user);
 
+        if (ScopedTransferAbort::shouldAbort())
+            return 1;
+
         if (transfer.timeoutMs <= 0)
             return 0;
 
@@ -127,6 +140,75 @@ namespace
 
         return curl_easy_setopt (handle, CURLOPT_HTTPHEADER, list.get()) == CURLE_OK;
     }
+}
+
+namespace
+{
+    /** curl_easy_perform, except that the wait for the other side is cut into short stretches
+        between which the abort flags are read: the easy interface may sleep up to a second
+        between progress calls while nothing arrives. */
+    CURLcode performAbortably (CURL* handle)
+    {
+        std::unique_ptr<CURLM, MultiDeleter> multi (curl_multi_init());
+
+        if (multi == nullptr || curl_multi_add_handle (multi.get(), handle) != CURLM_OK)
+            return CURLE_FAILED_INIT;
+
+        CURLcode result = CURLE_ABORTED_BY_CALLBACK;
+
+        for (;;)
+        {
+            int running = 0;
+
+            if (curl_multi_perform (multi.get(), &running) != CURLM_OK)
+            {
+                result = CURLE_FAILED_INIT;
+                break;
+            }
+
+            if (running == 0)
+            {
+                int queued = 0;
+
+                while (auto* message = curl_multi_info_read (multi.get(), &queued))
+                    if (message->msg == CURLMSG_DONE && message->easy_handle == handle)
+                        result = message->data.result;
+
+                break;
+            }
+
+            if (ScopedTransferAbort::shouldAbort())
+                break;
+
+            if (curl_multi_poll (multi.get(), nullptr, 0, abortPollMs, nullptr) != CURLM_OK)
+            {
+                result = CURLE_FAILED_INIT;
+                break;
+            }
+        }
+
+        curl_multi_remove_handle (multi.get(), handle);
+        return result;
+    }
+}
+
+ScopedTransferAbort::ScopedTransferAbort (const std::atomic<bool>& flag) noexcept
+    : previous (transferAbortFlag)
+{
+    transferAbortFlag = &flag;
+}
+
+ScopedTransferAbort::~ScopedTransferAbort()
+{
+    transferAbortFlag = previous;
+}
+
+bool ScopedTransferAbort::shouldAbort() noexcept
+{
+    if (transferAbortFlag != nullptr && transferAbortFlag->load())
+        return true;
+
+    return juce::Thread::currentThreadShouldExit();
 }
 
 HttpsResponse performHttpsRequest (const HttpsRequest& request)
@@ -193,7 +275,7 @@ HttpsResponse performHttpsRequest (const HttpsRequest& request)
         if (! ok)
             return response;
 
-        const auto result = curl_easy_perform (handle);
+        const auto result = performAbortably (handle);
 
         long code = 0;
         curl_easy_getinfo (handle, CURLINFO_RESPONSE_CODE, &code);

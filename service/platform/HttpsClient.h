@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
+
 /** The one HTTPS layer of the program (libcurl underneath). Only https addresses are ever
     fetched, redirects included, and the server's certificate is always verified. Each call is
     synchronous, shares nothing with other calls and may run on any thread except the audio
@@ -58,6 +60,29 @@ namespace sonoveil::platform
         juce::MemoryBlock body;
     };
 
-    /** Performs one request; never throws. */
+    /** Performs one request; never throws.
+
+        A request ends early, with no answer (as `failed`, or `interrupted` once the final
+        headers were in), when the calling thread is asked to stop: a `juce::Thread` whose
+        `threadShouldExit()` holds, or a raised flag of a `ScopedTransferAbort` alive on the
+        calling thread. The flag is looked at every few tens of milliseconds, also while the
+        other side is silent, so nobody who waits for such a thread waits on the network. */
     HttpsResponse performHttpsRequest (const HttpsRequest& request);
+
+    /** For its lifetime, every request made on the constructing thread also ends once `flag`
+        is raised (from any thread). Scopes nest; the innermost flag counts, together with the
+        thread's own exit request. */
+    class ScopedTransferAbort
+    {
+    public:
+        explicit ScopedTransferAbort (const std::atomic<bool>& flag) noexcept;
+        ~ScopedTransferAbort();
+
+        /** Whether the calling thread's requests should end now. */
+        static bool shouldAbort() noexcept;
+
+    private:
+        const std::atomic<bool>* previous;
+        JUCE_DECLARE_NON_COPYABLE (ScopedTransferAbort)
+    };
 }

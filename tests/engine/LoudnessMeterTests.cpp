@@ -4,6 +4,7 @@
 
 #include <complex>
 #include <optional>
+#include <string>
 
 using namespace loudness_test;
 
@@ -14,7 +15,8 @@ enum class Reading
     momentary,
     shortTerm,
     integrated,
-    loudnessRange
+    loudnessRange,
+    maximumMomentary
 };
 
 float read (const Ebu128LoudnessMeter& meter, Reading reading)
@@ -25,6 +27,7 @@ float read (const Ebu128LoudnessMeter& meter, Reading reading)
         case Reading::shortTerm:     return meter.getShortTermLoudness();
         case Reading::integrated:    return meter.getIntegratedLoudness();
         case Reading::loudnessRange: return meter.getLoudnessRange();
+        case Reading::maximumMomentary: return meter.getMaximumMomentaryLoudness();
     }
     return 0.0f;
 }
@@ -52,8 +55,29 @@ std::vector<Segment> stereo (std::initializer_list<std::pair<double, double>> se
     return segments;
 }
 
+/** Tech 3341 case 13: twenty signals, each a 400 ms tone burst at -23 dBFS that starts 3.02 s in,
+    then another 1/20 s later than in the signal before. Whatever the meter's request rate, the
+    maximum momentary loudness must find the window that holds the whole burst. */
+std::vector<ComplianceCase> withCase13 (std::vector<ComplianceCase> cases)
+{
+    static const auto names = []
+    {
+        std::vector<std::string> result;
+        for (int file = 1; file <= 20; ++file)
+            result.push_back ("Tech3341Case13File" + std::to_string (file));
+        return result;
+    }();
+
+    for (int file = 0; file < 20; ++file)
+        cases.push_back ({ names[(size_t) file].c_str(),
+                           stereo ({ { 3.02 + file / 20.0, silent }, { 0.4, -23.0 }, { 1.0, silent } }),
+                           Reading::maximumMomentary, -23.0, 0.1 });
+
+    return cases;
+}
+
 // EBU Tech 3341 (±0.1 LU) and Tech 3342 (±1 LU) cases that need no recorded programme.
-const std::vector<ComplianceCase> complianceCases {
+const std::vector<ComplianceCase> complianceCases = withCase13 ({
     { "Tech3341Case1Momentary", stereo ({ { 20.0, -23.0 } }), Reading::momentary, -23.0, 0.1 },
     { "Tech3341Case1ShortTerm", stereo ({ { 20.0, -23.0 } }), Reading::shortTerm, -23.0, 0.1 },
     { "Tech3341Case1Integrated", stereo ({ { 20.0, -23.0 } }), Reading::integrated, -23.0, 0.1 },
@@ -73,7 +97,7 @@ const std::vector<ComplianceCase> complianceCases {
     { "Tech3342Case3", stereo ({ { 20.0, -40.0 }, { 20.0, -20.0 } }), Reading::loudnessRange, 20.0, 1.0 },
     { "Tech3342Case4", stereo ({ { 20.0, -50.0 }, { 20.0, -35.0 }, { 20.0, -20.0 }, { 20.0, -35.0 }, { 20.0, -50.0 } }),
       Reading::loudnessRange, 15.0, 1.0 },
-};
+});
 
 struct RateAndBlock
 {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+
 using namespace sonoveil;
 using namespace sonoveil::test;
 
@@ -111,6 +114,63 @@ TEST (ProcessorBlock, InputGainRampsLinearlyOverOneBlockAndResumesAfterMute)
     }
     f.setPlain ("channelMute_1", 0.0f);
     run (1.0f, 1.0f, "unmuted");
+}
+
+TEST (ProcessorBlock, MuteAndSoloSwitchAtOnceWithTheStepOfTheToneAtTheSwitch)
+{
+    // Unlike the renderer's switches, mute and solo cut or restore a channel at the block
+    // boundary: an unmuted channel resumes at its gain with no ramp from silence. The step at the
+    // switch is the tone's own value there, at most its -20 dBFS peak.
+    struct Row { const char* name; const char* id; float before, after; bool audibleAfter; };
+    const Row rows[] = {
+        { "mute on", "channelMute_1", 0.0f, 1.0f, false },
+        { "mute off", "channelMute_1", 1.0f, 0.0f, true },
+        { "solo of another channel on", "channelSolo_2", 0.0f, 1.0f, false },
+        { "solo of another channel off", "channelSolo_2", 1.0f, 0.0f, true },
+    };
+
+    constexpr int n = 256;
+    const auto tone = [] (int i) { return 0.1f * (float) std::sin (juce::MathConstants<double>::twoPi * 1000.0 * i / 48000.0 + 0.3); };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        ProcessorFixture f;
+        auto& p = *f.processor;
+        f.prepareOpen (48000.0, n);
+
+        juce::AudioBuffer<float> buffer (16, n);
+        float previous = 0.0f, step = 0.0f;
+
+        // The gain ramp starts at 0, so the channel plays a few blocks before the switch is set.
+        for (int block = 0; block < 12; ++block)
+        {
+            if (block == 5)
+                f.setPlain (row.id, row.before);
+
+            if (block == 10)
+                f.setPlain (row.id, row.after);
+
+            buffer.clear();
+            for (int i = 0; i < n; ++i)
+                buffer.setSample (0, i, tone (block * n + i));
+
+            p.applyInputStage (buffer, 16, n);
+
+            if (block == 10)
+            {
+                step = std::abs (buffer.getSample (0, 0) - previous);
+
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ (buffer.getSample (0, i), row.audibleAfter ? tone (block * n + i) : 0.0f) << i;
+            }
+
+            previous = buffer.getSample (0, n - 1);
+        }
+
+        std::printf ("[ switch   ] %-30s kept instant: step %.1f dBFS\n", row.name, 20.0 * std::log10 (juce::jmax (1.0e-20f, step)));
+        EXPECT_LE (step, 0.1f);
+    }
 }
 
 TEST (ProcessorBlock, SoloAndMuteFollowTheLoudspeakerOfACustomOrder)

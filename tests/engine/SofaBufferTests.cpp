@@ -11,9 +11,16 @@
 #include <mysofa.h>
 
 #include <cmath>
+#include <fcntl.h>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <signal.h>
+#include <unistd.h>
 #include <vector>
+
+// A sanitizer's run-time, where one is linked in, exports this; otherwise it is null.
+extern "C" void __sanitizer_set_death_callback (void (*callback)()) __attribute__ ((weak));
 
 namespace
 {
@@ -545,6 +552,57 @@ TEST (SofaProbe, PassesReadableSetsAndRefusesDamagedOnes)
             EXPECT_FALSE (sonoveil::isSofaDataSafeToRead (damaged.getData(), damaged.getSize())) << n;
         }
     }
+}
+
+namespace
+{
+int hostReportPipe = -1;
+
+void reportFaultAsAHostWould (int)
+{
+    const char mark = 'x';
+    [[maybe_unused]] const auto written = ::write (hostReportPipe, &mark, 1);
+    ::_exit (3);
+}
+
+void reportDeathAsAFuzzerWould() { reportFaultAsAHostWould (0); }
+}
+
+// A host's crash reporter, a sanitizer's report or a fuzzer's finding belongs to the host's own
+// faults: the reader's fault in the child is only a verdict and reaches none of them.
+TEST (SofaProbe, AFaultInTheChildReachesNoneOfTheHostsHandlers)
+{
+    int report[2];
+    ASSERT_EQ (::pipe2 (report, O_NONBLOCK | O_CLOEXEC), 0);
+    hostReportPipe = report[1];
+
+    const int signals[] = { SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGALRM };
+    struct sigaction reporter {}, previous[std::size (signals)];
+    reporter.sa_handler = reportFaultAsAHostWould;
+    sigemptyset (&reporter.sa_mask);
+
+    for (size_t i = 0; i < std::size (signals); ++i)
+        ::sigaction (signals[i], &reporter, &previous[i]);
+
+    if (__sanitizer_set_death_callback != nullptr)
+        __sanitizer_set_death_callback (reportDeathAsAFuzzerWould);
+
+    for (int n = 1; n <= 5; ++n)
+    {
+        const auto damaged = bytesOf (fixture ("damaged_" + juce::String (n)));
+        EXPECT_FALSE (sonoveil::isSofaDataSafeToRead (damaged.getData(), damaged.getSize())) << n;
+    }
+
+    if (__sanitizer_set_death_callback != nullptr)
+        __sanitizer_set_death_callback (nullptr);
+
+    for (size_t i = 0; i < std::size (signals); ++i)
+        ::sigaction (signals[i], &previous[i], nullptr);
+
+    char mark = 0;
+    EXPECT_EQ (::read (report[0], &mark, 1), -1) << "a handler of the host ran in the child";
+    ::close (report[0]);
+    ::close (report[1]);
 }
 
 TEST (SofaProbe, ADamagedDownloadIsNotStored)

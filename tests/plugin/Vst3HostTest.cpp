@@ -31,15 +31,9 @@ namespace
     std::atomic<long> processingAllocations { 0 };
 
     // Address range of the plug-in's module: JUCE's hosting layer allocates in its own process
-    // call, so only allocations with a plug-in frame on the stack are the plug-in's.
+    // call, so only allocations with a frame of the plug-in's module on the stack (its own code
+    // and JUCE's VST3 wrapper in it alike) are the plug-in's.
     std::atomic<uintptr_t> pluginStart { 0 }, pluginEnd { 0 };
-
-    // JUCE 7.0.5's VST3 client copies a channel mapping (with its vector) by value in
-    // ClientBufferMapperData::setUpInputChannels on every process call. That is the wrapper's
-    // defect, not the plug-in's: its allocations are counted apart.
-    struct Range { uintptr_t start, end; };
-    std::vector<Range> wrapperRanges;
-    std::atomic<long> wrapperAllocations { 0 };
 
     [[maybe_unused]] void noteAllocation() noexcept
     {
@@ -57,14 +51,6 @@ namespace
 
             if (address >= start && address < end)
             {
-                const auto inWrapper = std::any_of (wrapperRanges.begin(), wrapperRanges.end(),
-                                                    [address] (const Range& r) { return address >= r.start && address < r.end; });
-                if (inWrapper)
-                {
-                    wrapperAllocations.fetch_add (1, std::memory_order_relaxed);
-                    break;
-                }
-
                 processingAllocations.fetch_add (1, std::memory_order_relaxed);
                 if (std::getenv ("SONOVEIL_TRAP_ALLOCATION") != nullptr)
                     __builtin_trap();
@@ -95,23 +81,6 @@ namespace
 
         pluginStart = low;
         pluginEnd = high;
-
-        // The wrapper's buffer mapping functions, from the module's symbol table.
-        juce::ChildProcess nm;
-        if (nm.start (juce::StringArray { "nm", "-C", "-S", "--defined-only", info->dlpi_name }))
-        {
-            for (const auto& line : juce::StringArray::fromLines (nm.readAllProcessOutput()))
-            {
-                if (! line.contains ("ClientBufferMapperData<float>::setUpInputChannels"))
-                    continue;
-
-                const auto fields = juce::StringArray::fromTokens (line, false);
-                const auto address = (uintptr_t) fields[0].getHexValue64();
-                const auto size = (uintptr_t) fields[1].getHexValue64();
-                wrapperRanges.push_back ({ info->dlpi_addr + address, info->dlpi_addr + address + size });
-            }
-        }
-
         return 1;
     }
 }
@@ -195,8 +164,7 @@ namespace
 
         const auto allocations = processingAllocations.load() - allocationsBefore;
         std::cout << "  " << label << ": " << blocks << " blocks, output peak " << loudest
-                  << ", plug-in allocations while processing " << allocations
-                  << " (JUCE wrapper's own so far: " << wrapperAllocations.load() << ")" << std::endl;
+                  << ", plug-in allocations while processing " << allocations << std::endl;
         check (badSamples == 0, label + ": " + juce::String (badSamples) + " NaN, infinite or denormal samples");
 #if SONOVEIL_COUNT_ALLOCATIONS
         check (allocations == 0, label + ": " + juce::String (allocations) + " allocations while processing");
@@ -314,7 +282,6 @@ int main (int argc, char** argv)
         auto moduleName = juce::File (juce::String (argv[1])).getFileName();
         dl_iterate_phdr (findModule, &moduleName);
         check (pluginStart.load() != 0, "plug-in module located in memory");
-        check (! wrapperRanges.empty(), "the JUCE wrapper's buffer mapping located in the symbol table");
     }
 
     for (int isInput = 1; isInput >= 0; --isInput)

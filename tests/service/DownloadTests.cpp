@@ -1,4 +1,4 @@
-#include "TestService.h"
+#include "TestServiceSuite.h"
 
 #include "service/ServiceRequests.h"
 
@@ -8,6 +8,7 @@ namespace
 {
 using sonoveil::test::ScopedServiceSettings;
 using sonoveil::test::TestService;
+using sonoveil::test::TestServiceSuite;
 
 /** The bytes test_service.py sends for {"size": n}. */
 juce::MemoryBlock patternBytes (size_t size)
@@ -25,19 +26,9 @@ bool succeeded (const juce::MemoryBlock& block, int length)
     return length > 0 && static_cast<size_t> (length) == block.getSize();
 }
 
-class DownloadTest : public ::testing::Test
+class DownloadTest : public TestServiceSuite
 {
 protected:
-    static void SetUpTestSuite() { service = std::make_unique<TestService>(); }
-    static void TearDownTestSuite() { service.reset(); }
-
-    void SetUp() override
-    {
-        ASSERT_TRUE (service->isRunning());
-        service->reset();
-    }
-
-    static inline std::unique_ptr<TestService> service;
     ScopedServiceSettings settings { service->makeClientSettings() };
 };
 

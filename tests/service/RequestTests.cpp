@@ -1,4 +1,4 @@
-#include "TestService.h"
+#include "TestServiceSuite.h"
 
 #include "service/identity/SabrelAPI.h"
 #include "service/ServiceRequests.h"
@@ -15,19 +15,11 @@ using sonoveil::test::headerOf;
 using sonoveil::test::memberNames;
 using sonoveil::test::ScopedServiceSettings;
 using sonoveil::test::TestService;
+using sonoveil::test::TestServiceSuite;
 
-class ServiceRequestTest : public ::testing::Test
+class ServiceRequestTest : public TestServiceSuite
 {
 protected:
-    static void SetUpTestSuite() { service = std::make_unique<TestService>(); }
-    static void TearDownTestSuite() { service.reset(); }
-
-    void SetUp() override
-    {
-        ASSERT_TRUE (service->isRunning());
-        service->reset();
-    }
-
     static juce::var onlyRequest (const juce::String& path)
     {
         const auto requests = service->getRequests (path);
@@ -35,7 +27,6 @@ protected:
         return requests.isEmpty() ? juce::var() : requests.getFirst();
     }
 
-    static inline std::unique_ptr<TestService> service;
     sonoveil::test::ScopedProgramFolder folder;
     ScopedServiceSettings settings { service->makeClientSettings() };
 };

@@ -1,4 +1,5 @@
 #include "SyncTestSupport.h"
+#include "TestServiceSuite.h"
 
 #include "service/identity/EncipheredFile.h"
 #include "service/identity/SabrelAPI.h"
@@ -46,16 +47,12 @@ struct Owner
     Worker worker;
 };
 
-class WorkerThreadTest : public ::testing::Test
+class WorkerThreadTest : public TestServiceSuite
 {
 protected:
-    static void SetUpTestSuite() { service = std::make_unique<TestService>(); }
-    static void TearDownTestSuite() { service.reset(); }
-
     void SetUp() override
     {
-        ASSERT_TRUE (service->isRunning());
-        service->reset();
+        TestServiceSuite::SetUp();
         origin = service->getOrigin();
     }
 
@@ -82,7 +79,6 @@ protected:
         return plain.has_value() && *plain == expected;
     }
 
-    static inline std::unique_ptr<TestService> service;
     ServiceFixture fixture { *service };
     juce::String origin;
 };
@@ -649,11 +645,14 @@ TEST_F (WorkerThreadTest, SoftwareCheckWaitsItsDelayAndReadsTheUpdate)
 
     const std::vector<Case> cases {
         { "update available", R"({"status_code": 200, "exec_id": "e", "software_update_info": {"status_code": 200, "return_code": 1,
-              "download_url": "https://d/plain", "os_specific_download_url": {"macos": "https://d/os"}, "force_update": 0,
+              "download_url": "https://d/plain", "os_specific_download_url": {"macos": "https://d/mac", "linux": "https://d/os"}, "force_update": 0,
               "release_notes": "notes", "latest_release_version": "2.0", "message": "new"}})", 200, "https://d/os", false },
         { "forced, without a per-system address", R"({"status_code": 200, "software_update_info": {"status_code": 403,
               "return_code": 1, "download_url": "https://d/plain", "force_update": 1, "latest_release_version": "2.0"}})",
           403, "https://d/plain", true },
+        { "another system's build only", R"({"status_code": 200, "software_update_info": {"status_code": 200,
+              "return_code": 1, "download_url": "https://d/plain", "os_specific_download_url": {"macos": "https://d/mac"}}})",
+          200, "https://d/plain", false },
         { "refused otherwise", R"({"status_code": 200, "software_update_info": {"status_code": 403, "return_code": 2,
               "download_url": "https://d/plain", "force_update": 1}})", -1, "", false },
     };
@@ -714,6 +713,43 @@ TEST_F (WorkerThreadTest, DestroyingTheOwnerMidRequestWaitsAndDeliversNothing)
     EXPECT_FALSE (delivered);
     EXPECT_TRUE (fixture.store->getUserNames().empty());
     EXPECT_FALSE (juce::File (getPresetsFolderPath() + "Presets").exists());
+}
+
+TEST_F (WorkerThreadTest, ARequestHeldOpenIsAbortedWhenItsOwnerGoes)
+{
+    // Every kind of wait: the software check's start delay, and a request the service holds.
+    service->setAnswers ("/credential-generator/v1.0", json (R"({"status_code": 200})", R"("delay": 30)"));
+    service->setAnswers ("/status-check/v1.0", json (R"({"status_code": 200})", R"("delay": 30)"));
+    bool delivered = false;
+
+    auto credential = std::make_unique<Owner<corvex::CredentialGeneratorThread>>();
+    credential->worker.email = ada;
+    credential->worker.store = fixture.store.get();
+    credential->worker.callback = [&] (auto&&...) { delivered = true; };
+
+    auto delayed = std::make_unique<Owner<corvex::SoftwareCheckThread>>();
+    delayed->worker.startDelayMs = 20000;
+    delayed->worker.callback = [&] (auto&&...) { delivered = true; };
+
+    auto held = std::make_unique<Owner<corvex::SoftwareCheckThread>>();
+    held->worker.callback = [&] (auto&&...) { delivered = true; };
+
+    credential->worker.startThread();
+    delayed->worker.startThread();
+    held->worker.startThread();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! service->getRequests ("/credential-generator/v1.0").isEmpty()
+                                                && ! service->getRequests ("/status-check/v1.0").isEmpty(); }));
+
+    const auto start = juce::Time::getMillisecondCounter();
+    credential.reset();
+    delayed.reset();
+    held.reset();
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 2000u) << "the owners waited for the service";
+
+    runMessageLoopFor (300);
+    EXPECT_FALSE (delivered);
+    EXPECT_TRUE (fixture.store->getUserNames().empty());
+    EXPECT_EQ (service->getRequests ("/status-check/v1.0").size(), 1);
 }
 
 TEST_F (WorkerThreadTest, AResultPostedBeforeItsWorkerWentIsDropped)

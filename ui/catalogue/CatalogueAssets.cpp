@@ -33,6 +33,16 @@ namespace CatalogueAssets
         return decode (getImageBytes (loader, imageAssetId));
     }
 
+    juce::Path loadPath (const AssetsLoader& loader, int imageAssetId)
+    {
+        juce::Path path;
+
+        if (const auto bytes = getImageBytes (loader, imageAssetId); ! bytes.isEmpty())
+            path.loadPathFromData (bytes.data, (size_t) bytes.size);
+
+        return path;
+    }
+
     juce::Image loadLibraryImage (const AssetsLoader& loader, const juce::String& libraryName, int index)
     {
         if (libraryName.isEmpty())

@@ -26,6 +26,9 @@ namespace CatalogueAssets
     /** The decoded image of an `ImageAssetId`, empty whenever `getImageBytes` is. */
     juce::Image loadImage (const AssetsLoader& loader, int imageAssetId);
 
+    /** The vector path stored as an `ImageAssetId`, empty whenever `getImageBytes` is. */
+    juce::Path loadPath (const AssetsLoader& loader, int imageAssetId);
+
     /** An image of a downloaded EQ library (index 0: the model's picture, -1: its brand's logo),
         opening the library first when it is not open; empty when the name is empty, the library
         cannot be opened with all its entry points, or it returns no data. */

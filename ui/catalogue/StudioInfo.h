@@ -55,10 +55,22 @@ public:
     int firstRoomValue = 0;                // the "room" value of the studio's first page
     bool wideThumbnail;
 
-    // Tile of the studio list.
-    int tileState = 3;                           // 0 selected, 1 hovered, 2 pressed, 3 normal
+    // Tile of the studio list. The list sets the pointers and functions and takes them back
+    // when it goes: the record outlives every editor.
+    enum TileState : int { tileSelected = 0, tileHovered = 1, tilePressed = 2, tileNormal = 3 };
+    int tileState = tileNormal;
     juce::Component* scrollBar = nullptr;        // the list's vertical scroll bar, not owned
     std::function<void (int)> onClick;           // receives the studio index
+    std::function<juce::Font (float)> regularFont;   // the interface's Regular face at a height
+
+    void setTileState (int newState);
+
+    /** A selected tile ignores the mouse; a release calls the click function. */
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StudioInfo)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
 
 /** One description page of a studio: up to two stored pictures (PNG bytes owned by the asset
     library, decoded only when drawn) with a title, a subtitle and a text. Built and owned by
@@ -14,4 +14,15 @@ struct StudioPage
     juce::String title;
     juce::String subtitle;
     juce::String text;
+
+    /** Draws the first picture (the second with `second`) scaled from its full size into
+        (0, 0, 1000 x 480); nothing without one. The picture is decoded on first use and kept.
+        Message thread. */
+    void drawImage (juce::Graphics& g, bool second);
+
+    /** The decoded picture, empty without stored bytes. */
+    juce::Image getImage (bool second);
+
+private:
+    juce::Image decodedFirst, decodedSecond;
 };

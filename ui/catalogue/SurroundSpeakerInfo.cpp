@@ -2,6 +2,8 @@
 
 #include "ui/catalogue/CatalogueAssets.h"
 
+#include <algorithm>
+
 SurroundSpeakerComponent::SurroundSpeakerComponent (const AssetsLoader& loader,
                                                     int inactiveImageId,
                                                     int hoveredImageId,
@@ -19,7 +21,67 @@ SurroundSpeakerComponent::SurroundSpeakerComponent (const AssetsLoader& loader,
 void SurroundSpeakerComponent::speakerStateChanged (SpeakerButton*, SpeakerButtonState newState)
 {
     state = newState;
+
+    if (isVisible())
+        repaint();
+}
+
+void SurroundSpeakerComponent::mouseEnter (const juce::MouseEvent&)
+{
+    if (inactive)
+        return;
+
+    hovered = true;
     repaint();
+}
+
+void SurroundSpeakerComponent::mouseExit (const juce::MouseEvent&)
+{
+    if (inactive)
+        return;
+
+    hovered = false;
+    repaint();
+}
+
+void SurroundSpeakerComponent::mouseDown (const juce::MouseEvent& e)
+{
+    if (inactive || button == nullptr)
+        return;
+
+    if (e.mods.isPopupMenu())
+    {
+        button->muteToggle.setToggleState (! button->muteToggle.getToggleState(), juce::sendNotificationSync);
+    }
+    else if (e.mods.isLeftButtonDown())
+    {
+        button->setModifiedClick (e.mods);
+        button->soloToggle.setToggleState (! button->soloToggle.getToggleState(), juce::sendNotificationSync);
+    }
+}
+
+void SurroundSpeakerComponent::paint (juce::Graphics& g)
+{
+    const auto bounds = getLocalBounds().toFloat();
+    const auto draw = [&] (const juce::Image& image)
+    {
+        if (image.isValid())
+            g.drawImage (image, bounds, juce::RectanglePlacement::stretchToFit);
+    };
+
+    if (inactive)
+    {
+        draw (inactiveImage);
+        return;
+    }
+
+    if (state == speakerSoloed)
+        draw (soloedImage);
+    else if (state == speakerSilent)
+        draw (silentImage);
+
+    if (hovered)
+        draw (hoveredImage);
 }
 
 namespace
@@ -72,4 +134,81 @@ void SurroundSpeakerInfo::pageChanged (PageControl*, int page)
     for (auto& overlay : speakers)
         if (overlay->getParentComponent() == this)
             overlay->setVisible (page == 0);
+}
+
+void SurroundSpeakerInfo::mouseDown (const juce::MouseEvent&)
+{
+    if (onClick)
+        onClick();
+}
+
+void SurroundSpeakerInfo::setSpeakerButtons (const std::vector<std::unique_ptr<SpeakerButton>>& buttons)
+{
+    const auto count = std::min (speakers.size(), buttons.size());
+
+    for (size_t j = 0; j < count; ++j)
+    {
+        auto& overlay = *speakers[j];
+        auto* button = buttons[j].get();
+        overlay.button = button;
+
+        if (button == nullptr)
+            continue;
+
+        button->addStateListener (&overlay);
+        overlay.state = button->getState();
+        overlay.repaint();
+    }
+}
+
+void SurroundSpeakerInfo::releaseSpeakerButtons (const std::vector<std::unique_ptr<SpeakerButton>>& buttons)
+{
+    for (auto& overlay : speakers)
+    {
+        for (const auto& button : buttons)
+        {
+            if (button == nullptr)
+                continue;
+
+            button->removeStateListener (overlay.get());
+
+            if (overlay->button == button.get())
+                overlay->button = nullptr;
+        }
+    }
+}
+
+bool SurroundSpeakerInfo::isSlotActive (int v, int slot)
+{
+    const auto in = [slot] (int first, int last) { return slot >= first && slot <= last; };
+
+    if (v == 0)
+        return in (0, 1);
+    if (v >= 1 && v <= 3)
+        return in (0, 5);
+    if (v >= 4 && v <= 7)
+        return in (0, 7);
+    if (v >= 8 && v <= 11)
+        return in (0, 7) || in (12, 13);
+    if (v == 12 || v == 13)
+        return in (0, 7) || in (10, 11) || in (14, 15);
+    if (v == 14)
+        return in (0, 15) && ! in (8, 9);
+    if (v == 16)
+        return in (0, 15);
+
+    return false;
+}
+
+void SurroundSpeakerInfo::updateLayout (int v)
+{
+    for (size_t slot = 0; slot < speakers.size(); ++slot)
+    {
+        auto& overlay = *speakers[slot];
+        overlay.inactive = ! isSlotActive (v, (int) slot);
+
+        // An overlay that leaves the layout under the mouse would otherwise keep its hover.
+        if (overlay.inactive)
+            overlay.hovered = false;
+    }
 }

@@ -37,6 +37,16 @@ public:
 
     void speakerStateChanged (SpeakerButton* source, SpeakerButtonState newState) override;
 
+    /** Hovering shows the hovered look on an active overlay; an inactive one ignores the mouse. */
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+
+    /** On an active, paired overlay a left click solos the paired loudspeaker (as a double click
+        on its button, modifier keys included) and a right click mutes it. */
+    void mouseDown (const juce::MouseEvent&) override;
+
+    void paint (juce::Graphics&) override;
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SurroundSpeakerComponent)
 };
@@ -63,6 +73,25 @@ public:
 
     /** The overlays show on the loudspeaker page (0) only. */
     void pageChanged (PageControl* control, int page) override;
+
+    /** Calls the click function when one is installed. */
+    void mouseDown (const juce::MouseEvent&) override;
+
+    /** Pairs overlay j with button j for every j below the smaller count: the overlay follows
+        the button's state from now on and takes its current one. Replaces an earlier pairing. */
+    void setSpeakerButtons (const std::vector<std::unique_ptr<SpeakerButton>>& buttons);
+
+    /** Undoes the pairing with these buttons (their owner is going): the overlays paired with
+        one of them forget it. Overlays paired with other buttons keep theirs. */
+    void releaseSpeakerButtons (const std::vector<std::unique_ptr<SpeakerButton>>& buttons);
+
+    /** Marks the overlays of the loudspeakers that layout value `v` lacks inactive (a
+        `LayoutGroup` value; 16 keeps every slot). Does not repaint: the caller repaints the
+        picture. */
+    void updateLayout (int v);
+
+    /** Whether slot `slot` has a loudspeaker in layout value `v`. */
+    static bool isSlotActive (int v, int slot);
 
     int studioIndex;
     std::vector<std::unique_ptr<SurroundSpeakerComponent>> speakers;   // indexed by SpeakerSlot

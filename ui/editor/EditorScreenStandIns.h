@@ -1,9 +1,9 @@
 #pragma once
 
 #include "ui/catalogue/HeadsetCollections.h"
-#include "ui/catalogue/PageControl.h"
 #include "ui/catalogue/ProductCollection.h"
 #include "ui/catalogue/StudioInfo.h"
+#include "ui/editor/menus/HeadsetMenu.h"
 #include "ui/toolkit/AttachedComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -13,6 +13,7 @@
 class AssetsLoader;
 class HeadphoneResource;
 class SonoveilAudioProcessor;
+class StudioMenu;
 
 namespace corvex
 {
@@ -40,14 +41,6 @@ namespace sonoveil::standin
         virtual void collapseOrExpandSelectedUser (int, bool) {}
     };
 
-    /** The editor's view of the onboarding's end of a flow. */
-    class OnboardingListener
-    {
-    public:
-        virtual ~OnboardingListener() = default;
-        virtual void presetsChanged (const juce::String& user, bool newProfileStored, bool noTutorial) = 0;
-    };
-
     /** A custom value control: holds its normalised value; a value set with `notify` reaches the
         listeners as one discrete user change. */
     class ValueControl : public AttachedComponent
@@ -72,63 +65,6 @@ namespace sonoveil::standin
         Screen (const juce::String& id, int width, int height);
     };
 
-    /** The 1000 x 480 studio picture, bound to "room". The hide-button positions are those the
-        picture gives with its page control visible and no video link. */
-    class StudioBackground : public AttachedComponent,
-                             public juce::ComboBox::Listener
-    {
-    public:
-        StudioBackground (SonoveilAudioProcessor& processor, int studioHeight, juce::TextButton& hideControls,
-                          juce::TextButton& hideStudio);
-        ~StudioBackground() override;
-
-        void setNormalizedValue (float value, bool notify) override;
-        float getNormalizedValue() override { return value; }
-        void comboBoxChanged (juce::ComboBox*) override {}
-        void mouseDown (const juce::MouseEvent&) override;
-
-        int hideControlsX = 364;
-        int hideStudioX = 284;
-        PageControl pageControl;
-        juce::TextButton watchVideoButton { "Watch Video" };
-        std::function<void()> onClick;
-        juce::ComboBox* layoutComboBox = nullptr;
-
-    private:
-        juce::TextButton& hideControlsButton;
-        juce::TextButton& hideStudioButton;
-        float value = -1.0f;
-    };
-
-    /** The 1000 x 102 banner shown while the studio is hidden. */
-    class StudioBanner : public Screen
-    {
-    public:
-        explicit StudioBanner (const AssetsLoader&);
-        void mouseDown (const juce::MouseEvent&) override;
-
-        std::function<void()> onClick;
-    };
-
-    /** The headphone drop-down in the top-left corner: 287 wide, 63 high while closed. */
-    class HeadsetMenu : public juce::Component
-    {
-    public:
-        HeadsetMenu (const AssetsLoader&, ProductCollection<HeadsetInfo>& catalogue, int maximumOpenHeight);
-
-        /** Opens or closes the menu and lays it out for the editor's current flags. */
-        void setSelected (bool shouldBeOpen);
-
-        ValueControl list { "headphoneList" };   // the headphone list panel, bound to "headphoneModel"
-        bool open = false;
-        int heightLimit = 480;
-        bool controlsShown = true;
-        bool studioShown = true;
-
-    private:
-        const int maximumOpenHeight;
-    };
-
     /** The user drop-down in the top-right corner: 287 wide, 63 high while closed. */
     class UserMenu : public juce::Component
     {
@@ -143,60 +79,11 @@ namespace sonoveil::standin
         bool studioShown = true;
     };
 
-    /** The output meter's polling part: reads the processor's output levels every 50 ms. */
-    class OutputMeter : public juce::Component,
-                        public juce::Timer
-    {
-    public:
-        OutputMeter();
-        ~OutputMeter() override;
-        void timerCallback() override;
-
-        SonoveilAudioProcessor* processor = nullptr;
-        ValueControl gainSlider { "masterGainSlider" };
-        float lastPeak = 0.0f;
-    };
-
-    /** The 1000 x 320 control strip with the controls the editor binds. */
-    class StudioMenu : public Screen
-    {
-    public:
-        StudioMenu (SonoveilAudioProcessor&, HeadsetMenu&, const AssetsLoader&, ProductCollection<StudioInfo>&, PageControl&);
-
-        OutputMeter outputMeter;
-        ValueControl ambienceSlider { "ambienceSlider" };
-        ValueControl studioList { "studioList" };
-        juce::ComboBox layoutComboBox;
-        ValueControl balanceSlider { "balanceSlider" };
-        ValueControl hrtfIntensitySlider { "hrtfIntensitySlider" };
-        juce::ToggleButton minimumPhaseToggle;
-        ValueControl presetAmountSlider { "presetAmountSlider" };
-        juce::ToggleButton limiterToggle;
-        ValueControl limiterThresholdSlider { "limiterThresholdSlider" };
-        ValueControl limiterInputGainSlider { "limiterInputGainSlider" };
-        ValueControl outputCeilingSlider { "outputCeilingSlider" };
-        ValueControl limiterReleaseSlider { "limiterReleaseSlider" };
-        juce::ToggleButton overloadProtectionToggle;
-        juce::ToggleButton ambienceToggle;
-        juce::ToggleButton balanceToggle;
-        juce::ToggleButton headphonesBypassToggle;
-    };
-
-    /** The onboarding: full size, always on top, hidden while no flow runs. */
-    class OnboardingManager : public Screen
-    {
-    public:
-        OnboardingManager (const AssetsLoader&, int editorHeight, corvex::ComboBoxPersistenceManager&, SonoveilAudioProcessor&);
-
-        OnboardingListener* listener = nullptr;
-        OnboardingListener* downloadScreenListener = nullptr;
-    };
-
     /** The guided tour: full size, hidden until played. */
     class TutorialManager : public Screen
     {
     public:
-        TutorialManager (int editorHeight, int studioHeight, UserMenu&, HeadsetMenu&, StudioMenu&,
+        TutorialManager (int editorHeight, int studioHeight, UserMenu&, ::HeadsetMenu&, ::StudioMenu&,
                          std::function<void()>& showAll, std::function<void()>& toggleControls);
     };
 }

@@ -59,31 +59,30 @@ VantorAudioProcessorEditor::VantorAudioProcessorEditor (SonoveilAudioProcessor& 
       updatesInfoLayer ("updatesInfoLayer", editorWidth, editorHeight),
       forceSoftwareUpdateLayer ("forceSoftwareUpdateLayer", editorWidth, editorHeight),
       headsetMenu (assetsLoader, headsetCatalogue, studioHeight),
-      headsetUpdateMessage ("headsetUpdateMessage", 287, 120),
       userMenu (assetsLoader, accountStore, apiHelper, *this, p.wrapperType == juce::AudioProcessor::wrapperType_Standalone),
       studioBackground (processor, studioHeight, hideControlsButton, hideStudioButton),
       studioBanner (assetsLoader),
-      studioMenu (processor, headsetMenu, assetsLoader, studios, studioBackground.pageControl),
+      studioMenu (processor, assetsLoader, studios, studioBackground.pageControl),
       disabledStateLayer ("disabledStateLayer", editorWidth, editorHeight),
       missingComponentsLayer ("missingComponentsLayer", editorWidth, editorHeight),
       masterGainAttachment (parameters, "masterGain", studioMenu.outputMeter.gainSlider),
-      ambienceAttachment (parameters, "ambience", studioMenu.ambienceSlider),
+      ambienceAttachment (parameters, "ambience", studioMenu.mainTab.ambienceSlider),
       hrtfBankSlotAttachment (parameters, "hrtfBankSlot", userMenu.userList),
       studioRoomAttachment (parameters, "room", studioBackground),
       studioListRoomAttachment (parameters, "room", studioMenu.studioList),
-      surroundLayoutAttachment (parameters, "surroundLayout", studioMenu.layoutComboBox),
-      balanceAttachment (parameters, "lrBalance", studioMenu.balanceSlider),
-      hrtfIntensityAttachment (parameters, "hrtfIntensity", studioMenu.hrtfIntensitySlider),
-      minimumPhaseAttachment (parameters, "minimumPhase", studioMenu.minimumPhaseToggle),
-      presetAmountAttachment (parameters, "presetAmount", studioMenu.presetAmountSlider),
-      limiterBypassAttachment (parameters, "pklLimiterBypass", studioMenu.limiterToggle),
-      limiterThresholdAttachment (parameters, "pklLimiterThreshold", studioMenu.limiterThresholdSlider),
-      limiterInputGainAttachment (parameters, "pklLimiterInputGain", studioMenu.limiterInputGainSlider),
-      outputLimiterThresholdAttachment (parameters, "pklOutputLimiterThreshold", studioMenu.outputCeilingSlider),
-      limiterReleaseAttachment (parameters, "pklLimiterRelease", studioMenu.limiterReleaseSlider),
-      overloadProtectionAttachment (parameters, "pklLimiterOverloadProtection", studioMenu.overloadProtectionToggle),
-      ambienceBypassAttachment (parameters, "ambienceBypass", studioMenu.ambienceToggle),
-      balanceBypassAttachment (parameters, "lrBalanceBypass", studioMenu.balanceToggle),
+      surroundLayoutAttachment (parameters, "surroundLayout", studioMenu.mainTab.layoutComboBox),
+      balanceAttachment (parameters, "lrBalance", studioMenu.settingsTab.balanceSlider),
+      hrtfIntensityAttachment (parameters, "hrtfIntensity", studioMenu.settingsTab.hrtfIntensitySlider),
+      minimumPhaseAttachment (parameters, "minimumPhase", studioMenu.settingsTab.minimumPhaseToggle),
+      presetAmountAttachment (parameters, "presetAmount", studioMenu.headphonesTab.presetAmountSlider),
+      limiterBypassAttachment (parameters, "pklLimiterBypass", studioMenu.tabBar.toggleButton),
+      limiterThresholdAttachment (parameters, "pklLimiterThreshold", studioMenu.limiterTab.limiterThresholdSlider),
+      limiterInputGainAttachment (parameters, "pklLimiterInputGain", studioMenu.limiterTab.limiterInputGainSlider),
+      outputLimiterThresholdAttachment (parameters, "pklOutputLimiterThreshold", studioMenu.limiterTab.outputCeilingSlider),
+      limiterReleaseAttachment (parameters, "pklLimiterRelease", studioMenu.limiterTab.limiterReleaseSlider),
+      overloadProtectionAttachment (parameters, "pklLimiterOverloadProtection", studioMenu.limiterTab.overloadProtectionToggle),
+      ambienceBypassAttachment (parameters, "ambienceBypass", studioMenu.mainTab.ambienceToggle),
+      balanceBypassAttachment (parameters, "lrBalanceBypass", studioMenu.settingsTab.balanceToggle),
       tutorial (editorHeight, studioHeight, userMenu, headsetMenu, studioMenu, showAllCallback, toggleControlsCallback)
 {
     setComponentID ("editor");
@@ -130,13 +129,27 @@ VantorAudioProcessorEditor::VantorAudioProcessorEditor (SonoveilAudioProcessor& 
 
     addAndMakeVisible (headsetMenu);
     headsetMenu.setTopLeftPosition (0, 0);
+    headsetMenu.addListener (&studioMenu);   // a chosen model's EQ is applied by the strip
 
-    studioMenu.hrtfIntensitySlider.defaultValue = (float) apiHelper.getHeadphoneResource().clarity_default;
+    // The list is final before "headphoneModel" is bound, so the binding's first value selects a
+    // row of the list the service gave.
+    const auto headphoneList = apiHelper.getHeadphoneResource();
+    headsetMenu.list.update (headphoneList, headsetMenu.searchBar);
+    studioMenu.settingsTab.hrtfIntensitySlider.defaultValue = (float) headphoneList.clarity_default;
     headphoneModelAttachment = std::make_unique<ComponentAttachment> (parameters, "headphoneModel", headsetMenu.list);
 
+    headsetUpdateMessage.setComponentID ("headsetUpdateMessage");
     addChildComponent (headsetUpdateMessage);
+    headsetUpdateMessage.dismissButton.onClick = [this]
+    {
+        accountStore.setHeadphonesMessageDismissed (true);
+        headsetUpdateMessage.setVisible (false);
+    };
 
-    studioMenu.headphonesBypassToggle.setToggleState (processor.headphoneBypass.load(), juce::sendNotification);
+    studioMenu.headphonesTab.headphonesBypassToggle.setToggleState (processor.headphoneBypass.load(), juce::sendNotification);
+
+    if (! accountStore.isHeadphonesMessageDismissed())
+        headsetUpdateMessage.update (headphoneList);
 
     addChildComponent (disabledStateLayer);
     addAndMakeVisible (userMenu);
@@ -152,15 +165,19 @@ VantorAudioProcessorEditor::VantorAudioProcessorEditor (SonoveilAudioProcessor& 
     addChildComponent (missingComponentsLayer);
     addChildComponent (tutorial);
 
-    studioBackground.layoutComboBox = &studioMenu.layoutComboBox;
-    studioMenu.layoutComboBox.addListener (&studioBackground);
-    studioBackground.comboBoxChanged (&studioMenu.layoutComboBox);
+    studioBackground.layoutComboBox = &studioMenu.mainTab.layoutComboBox;
+    studioMenu.mainTab.layoutComboBox.addListener (&studioBackground);
+    studioBackground.comboBoxChanged (&studioMenu.mainTab.layoutComboBox);
+
+    studioMenu.mainTab.setStudioIndex (studioMenu.studioList.currentStudioIndex);
 }
 
 VantorAudioProcessorEditor::~VantorAudioProcessorEditor()
 {
     stopTimer();
+    headsetMenu.removeListener (&studioMenu);
     studioMenu.outputMeter.stopTimer();
+    studioMenu.studioList.stopTimer();
 
     // The service client calls its listener only under the message manager's lock, and the store
     // tells its listeners under its own lock, which removing takes: once both are cleared here,
@@ -174,10 +191,11 @@ VantorAudioProcessorEditor::~VantorAudioProcessorEditor()
 
     hideControlsButton.setLookAndFeel (nullptr);
     hideStudioButton.setLookAndFeel (nullptr);
+    headsetUpdateMessage.dismissButton.onClick = nullptr;
 
     // The layout combo box belongs to the control strip, which is destroyed before the studio
     // picture that listens to it.
-    studioMenu.layoutComboBox.removeListener (&studioBackground);
+    studioMenu.mainTab.layoutComboBox.removeListener (&studioBackground);
     studioBackground.layoutComboBox = nullptr;
 
     // The processor's loudspeaker pages outlive this editor.

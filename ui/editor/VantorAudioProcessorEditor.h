@@ -5,6 +5,11 @@
 #include "service/ApiHelper.h"
 #include "ui/catalogue/HeadsetCollections.h"
 #include "ui/editor/EditorScreenStandIns.h"
+#include "ui/onboarding/OnboardingManager.h"
+#include "ui/editor/StudioBackground.h"
+#include "ui/studio/StudioMenu.h"
+#include "ui/editor/menus/HeadsetMenu.h"
+#include "ui/editor/menus/HeadsetUpdateMessage.h"
 #include "ui/toolkit/ButtonLookAndFeels.h"
 #include "ui/toolkit/ComponentAttachment.h"
 
@@ -29,7 +34,7 @@
     raise flags for the message thread. */
 class VantorAudioProcessorEditor : public juce::AudioProcessorEditor,
                                    public sonoveil::standin::UserInfoListener,
-                                   public sonoveil::standin::OnboardingListener,
+                                   public corvex::OnboardingListener,
                                    public corvex::ApiHelper::StatusCheckListener,
                                    public juce::FileDragAndDropTarget,
                                    public PersistenceManager::Listener,
@@ -121,17 +126,17 @@ public:
     std::atomic<bool> headphoneListPending { false };
     std::atomic<bool> headphoneLibrariesPending { false };
 
-    sonoveil::standin::OnboardingManager onboarding;
+    OnboardingManager onboarding;
     int lastUserIndex = -1;
     BrellicHeadsets headsetCatalogue;
     sonoveil::standin::Screen updatesInfoLayer;
     sonoveil::standin::Screen forceSoftwareUpdateLayer;
-    sonoveil::standin::HeadsetMenu headsetMenu;
-    sonoveil::standin::Screen headsetUpdateMessage;
+    HeadsetMenu headsetMenu;
+    HeadsetUpdateMessage headsetUpdateMessage;
     sonoveil::standin::UserMenu userMenu;
-    sonoveil::standin::StudioBackground studioBackground;
-    sonoveil::standin::StudioBanner studioBanner;
-    sonoveil::standin::StudioMenu studioMenu;
+    StudioBackground studioBackground;
+    StudioBanner studioBanner;
+    StudioMenu studioMenu;
     sonoveil::standin::Screen disabledStateLayer;
     sonoveil::standin::Screen missingComponentsLayer;
 

@@ -195,21 +195,24 @@ TEST_F (EditorFixture, ControlsShowTheParametersAndFollowThemFromAnyThread)
     auto editor = open (1080);
     auto& menu = editor->studioMenu;
 
-    EXPECT_NEAR (menu.ambienceSlider.getNormalizedValue(), 0.7f, 1.0e-6f);
-    EXPECT_EQ (menu.layoutComboBox.getSelectedItemIndex(), 7);
-    EXPECT_TRUE (menu.minimumPhaseToggle.getToggleState());
+    EXPECT_NEAR (menu.mainTab.ambienceSlider.getNormalizedValue(), 0.7f, 1.0e-6f);
+    EXPECT_EQ (menu.mainTab.layoutComboBox.getSelectedItemIndex(), 7);
+    EXPECT_TRUE (menu.settingsTab.minimumPhaseToggle.getToggleState());
     EXPECT_NEAR (menu.outputMeter.gainSlider.getNormalizedValue(), 5.0f / 9.0f, 1.0e-5f);
-    EXPECT_TRUE (menu.headphonesBypassToggle.getToggleState());
+    EXPECT_TRUE (menu.headphonesTab.headphonesBypassToggle.getToggleState());
     EXPECT_EQ (editor->headsetMenu.list.listeners.size(), 1u) << "headphoneModel is bound";
-    EXPECT_FLOAT_EQ (menu.hrtfIntensitySlider.defaultValue, (float) processor->apiHelper.getHeadphoneResource().clarity_default);
+    EXPECT_FLOAT_EQ (menu.settingsTab.hrtfIntensitySlider.defaultValue, (float) processor->apiHelper.getHeadphoneResource().clarity_default);
 
     std::thread automation ([&] { setPlain ("ambience", 20.0f); });
     automation.join();
-    EXPECT_TRUE (pumpUntil ([&] { return std::abs (menu.ambienceSlider.getNormalizedValue() - 0.2f) < 1.0e-6f; }));
+    EXPECT_TRUE (pumpUntil ([&] { return std::abs (menu.mainTab.ambienceSlider.getNormalizedValue() - 0.2f) < 1.0e-6f; }));
 
-    // A user change goes to the parameter; both controls bound to "room" follow.
+    // A user change goes to the parameter; both controls bound to "room" follow. The studio
+    // list ignores rooms past the one-studio catalogue, so the parameter starts at room 1 and
+    // the user picks room 0.
+    setPlain ("room", 1.0f);
     HostRecorder host (*processor);
-    const auto step = processor->parameters.getParameter ("room")->convertTo0to1 (1.0f);
+    const auto step = processor->parameters.getParameter ("room")->convertTo0to1 (0.0f);
     menu.studioList.setNormalizedValue (step, true);
     EXPECT_FLOAT_EQ (editor->studioBackground.getNormalizedValue(), step);
     const auto roomEvents = std::count_if (host.events.begin(), host.events.end(),

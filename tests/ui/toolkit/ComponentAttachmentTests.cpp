@@ -74,6 +74,9 @@ TEST_F (AttachmentTest, ValuesFromAnotherThreadReachTheControlOnceAsTheLast)
 
     EXPECT_TRUE (control.writes.empty()) << "nothing touches the control off the message thread";
 
+    // A loaded machine may take a while to turn the message loop: wait for the first write,
+    // then long enough that a second one would have come.
+    pumpUntil ([&] { return ! control.writes.empty(); });
     pumpMessages (200);
     ASSERT_EQ (control.writes.size(), 1u);
     EXPECT_NEAR (control.value, 0.5f, 1.0e-6f);
