@@ -575,8 +575,9 @@ void PartitionedConvolver::takePending (int pos, bool sendOn) noexcept
                 warmUntil = std::max (warmUntil, ((position + shift) / size + 2) * size - shift);
             }
 
-            if (pos != 0)
-                accumulateHeadHistory (*incoming, sendOn);
+            // The sums of the earlier blocks were made before this set arrived, at a block's
+            // start as well as within one.
+            accumulateHeadHistory (*incoming, sendOn);
         }
     }
 
