@@ -11,8 +11,40 @@ void Delay::prepare (const juce::dsp::ProcessSpec& spec)
     processSpec = spec;
     delayInSamples = spec.sampleRate > 0.0 ? juce::jmax (0, (int) ((double) delayTime * spec.sampleRate)) : 0;
 
-    const int lineLength = spec.maximumBlockSize > 0 ? delayInSamples + (int) spec.maximumBlockSize : 0;
+    const int longest = juce::jmax (delayInSamples, (int) ((double) maximumRequestSeconds * spec.sampleRate));
+    const int lineLength = spec.maximumBlockSize > 0 ? longest + (int) spec.maximumBlockSize : 0;
     line.setSize ((int) spec.numChannels, lineLength, false, false, true);
+    line.clear();
+    writePosition = 0;
+    requestedSamples.store (noRequest);
+}
+
+void Delay::requestDelayTimeSeconds (float seconds) noexcept
+{
+    delayTime = seconds; // for the next prepare
+    if (! (seconds > 0.0f))
+    {
+        requestedSamples.store (-1);
+        return;
+    }
+
+    const int longest = juce::jmax (0, line.getNumSamples() - (int) processSpec.maximumBlockSize);
+    const auto samples = processSpec.sampleRate > 0.0 ? (int) ((double) seconds * processSpec.sampleRate) : 0;
+    requestedSamples.store (juce::jlimit (0, longest, samples));
+}
+
+void Delay::applyRequest() noexcept
+{
+    if (requestedSamples.load (std::memory_order_relaxed) == noRequest)
+        return;
+
+    const int samples = requestedSamples.exchange (noRequest);
+
+    if (samples == noRequest)
+        return;
+
+    off = samples < 0;
+    delayInSamples = juce::jmax (0, samples);
     line.clear();
     writePosition = 0;
 }
@@ -212,6 +244,7 @@ juce::dsp::AudioBlock<float> ChannelManager::processPaths (const float* input, i
     float* const outputs[] = { output.getWritePointer (0), output.getWritePointer (1), output.getWritePointer (2),
                                output.getWritePointer (3) };
     convolver.process (input, outputs, (int) n, 1.0f, true);
+    delay.applyRequest();
 
     if (delay.isOff() || delay.getDelayInSamples() == 0)
     {

@@ -5,14 +5,19 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <atomic>
+#include <limits>
+
 namespace sonoveil::platform { class HrirResampler; }
 
-/** A loudspeaker's delay: a ring of (delay + maximum block) samples per channel. The input is
-    written before the output is read, so a delay of 0 samples copies.
+/** A loudspeaker's delay: a ring of (delay + maximum block) samples per channel, with room for
+    any delay up to `maximumRequestSeconds`. The input is written before the output is read, so
+    a delay of 0 samples copies.
 
     `prepare` sizes the ring (it reuses the storage when the size is unchanged); `process`
-    allocates nothing. Audio thread for process; prepare wherever the strip is prepared or its
-    room is loaded. */
+    allocates nothing. Audio thread for process; prepare where the strip is prepared or, with
+    processing stopped, where its room is loaded. While audio runs, another thread changes the
+    delay with `requestDelayTimeSeconds`, which the audio thread takes at its next block. */
 class Delay : private juce::dsp::ProcessorBase
 {
 public:
@@ -26,6 +31,17 @@ public:
     /** Sets the delay time; 0 or less switches the delay off. Takes effect at the next prepare. */
     void setDelayTimeSeconds (float seconds) noexcept;
 
+    /** Longest delay `requestDelayTimeSeconds` can set without a prepare. */
+    static constexpr float maximumRequestSeconds = 0.05f;
+
+    /** Sets the delay time while audio runs (any thread but the audio thread; one at a time): the
+        next `applyRequest` on the audio thread takes it, clearing the ring as a prepare does.
+        Clamped to what the prepared ring holds. */
+    void requestDelayTimeSeconds (float seconds) noexcept;
+
+    /** Takes a requested delay time (audio thread, before `process`). */
+    void applyRequest() noexcept;
+
     bool isOff() const noexcept              { return off; }
     int getDelayInSamples() const noexcept   { return delayInSamples; }
     const juce::dsp::ProcessSpec& getSpec() const noexcept { return processSpec; }
@@ -37,6 +53,9 @@ private:
     bool off = false;
     int writePosition = 0;
     juce::AudioBuffer<float> line;
+
+    static constexpr int noRequest = std::numeric_limits<int>::min();
+    std::atomic<int> requestedSamples { noRequest }; // -1 switches the delay off
 };
 
 /** One loudspeaker position of the renderer: the mono input through the position's HRIR pair,

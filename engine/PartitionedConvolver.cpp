@@ -52,6 +52,23 @@ namespace
 
     fftwf_complex* asComplex (float* data) noexcept { return reinterpret_cast<fftwf_complex*> (data); }
 
+    // The input history is a ring of a power-of-two length: copies in at most two pieces.
+    void copyIntoRing (float* ring, int mask, std::int64_t at, const float* source, int count) noexcept
+    {
+        const auto start = (int) (at & mask);
+        const int first = std::min (count, mask + 1 - start);
+        std::memcpy (ring + start, source, (size_t) first * sizeof (float));
+        std::memcpy (ring, source + first, (size_t) (count - first) * sizeof (float));
+    }
+
+    void copyFromRing (float* target, const float* ring, int mask, std::int64_t at, int count) noexcept
+    {
+        const auto start = (int) (at & mask);
+        const int first = std::min (count, mask + 1 - start);
+        std::memcpy (target, ring + start, (size_t) first * sizeof (float));
+        std::memcpy (target + first, ring, (size_t) (count - first) * sizeof (float));
+    }
+
     void clearFloats (float* data, int count) noexcept { std::memset (data, 0, (size_t) count * sizeof (float)); }
 }
 
@@ -62,7 +79,7 @@ struct PartitionedConvolver::Level
     int offset = 0;    // first tap it covers
     int ringSize = 1;  // spectra in its delay line: the most partitions a filter has here
     int steps = 1;     // head blocks per period
-    int fftStep = 0, ifftStep = 0;
+    int shift = 0;     // samples by which this convolver's periods lead the head blocks' count
     int floats = 0;
     AlignedFloats delayLine;
     fftwf_plan forward = nullptr, inverse = nullptr;
@@ -90,7 +107,7 @@ struct PartitionedConvolver::FilterSet
 
     struct LevelState
     {
-        std::vector<Task> tasks;      // head: partitions 1 and up; longer levels: all, latest last
+        std::vector<Task> tasks;      // head: partitions 1 and up; longer levels: all
         std::vector<Task> headTasks;  // head: partition 0
         std::vector<float*> accumulators;
         std::vector<float*> outputs;  // longer levels: two blocks of the level's size per output
@@ -179,11 +196,11 @@ void PartitionedConvolver::prepare (double sampleRate, int maximumBlockSize, int
 
         if (k > 0)
         {
-            // The transform may wait until the first half of the period and the inverse starts
-            // the second half; staggered convolvers do their large transforms in different blocks.
-            const int half = level.steps / 2;
-            level.fftStep = stagger % half;
-            level.ifftStep = half + (stagger + half / 2) % half;
+            // Each convolver's periods start at a head block of their own, so the transforms
+            // that open and close a period fall in different blocks for different convolvers.
+            const int phase = level.steps <= 16 ? stagger % level.steps
+                                                : (stagger % 16) * (level.steps / 16);
+            level.shift = phase * headSize;
         }
     }
 
@@ -387,12 +404,6 @@ PartitionedConvolver::FilterSetPtr PartitionedConvolver::makeFilterSet (const st
         }
     }
 
-    // Longer levels run their tasks over the period in this order: the partition that needs the
-    // newest spectrum comes last, after that spectrum's transform.
-    for (size_t k = 1; k < numLevels; ++k)
-        std::stable_sort (set->levels[k].tasks.begin(), set->levels[k].tasks.end(),
-                          [] (const FilterSet::Task& a, const FilterSet::Task& b) { return a.partition > b.partition; });
-
     return set;
 }
 
@@ -489,8 +500,7 @@ void PartitionedConvolver::processChunk (const float* input, float* const* outpu
     // The input is taken before any output is written, so a call may run in place.
     std::memcpy (frame + headSize + pos, input, (size_t) n * sizeof (float));
 
-    for (int i = 0; i < n; ++i)
-        history[(position + i) & historyMask] = input[i];
+    copyIntoRing (history, historyMask, position, input, n);
 
     auto& head = *levels[0];
     fftwf_execute_dft_r2c (head.forward, frame, asComplex (head.spectrum (position / headSize)));
@@ -555,12 +565,19 @@ void PartitionedConvolver::takePending (int pos, bool sendOn) noexcept
             clearState (*incoming);
             crossfadePosition = 0;
 
-            // Its longest partitions produce output only after one full period of their own.
-            const auto size = (std::int64_t) levels[(size_t) incoming->deepestLevel]->size;
-            warmUntil = incoming->deepestLevel == 0 ? position : (position / size + 2) * size;
+            // Each longer level produces output only after one full period of its own.
+            warmUntil = position;
 
-            if (pos != 0)
-                accumulateHeadHistory (*incoming, sendOn);
+            for (int k = 1; k <= incoming->deepestLevel; ++k)
+            {
+                const auto size = (std::int64_t) levels[(size_t) k]->size;
+                const auto shift = (std::int64_t) levels[(size_t) k]->shift;
+                warmUntil = std::max (warmUntil, ((position + shift) / size + 2) * size - shift);
+            }
+
+            // The sums of the earlier blocks were made before this set arrived, at a block's
+            // start as well as within one.
+            accumulateHeadHistory (*incoming, sendOn);
         }
     }
 
@@ -638,8 +655,9 @@ void PartitionedConvolver::computeHead (FilterSet& set, int pos, int n, float* c
                 continue;
 
             const auto size = (std::int64_t) levels[k]->size;
-            const float* block = set.levels[k].outputs[(size_t) o] + ((position / size) & 1) * size;
-            juce::FloatVectorOperations::add (out, block + (position % size), n);
+            const auto shifted = position + levels[k]->shift;
+            const float* block = set.levels[k].outputs[(size_t) o] + ((shifted / size) & 1) * size;
+            juce::FloatVectorOperations::add (out, block + (shifted % size), n);
         }
     }
 }
@@ -649,21 +667,19 @@ void PartitionedConvolver::finishHeadBlock (float sendGain, bool sendOn) noexcep
     std::memcpy (frame, frame + headSize, (size_t) headSize * sizeof (float));
     clearFloats (frame + headSize, headSize);
 
-    const auto blocks = position / headSize;
-
     for (size_t k = 1; k < levels.size(); ++k)
     {
         auto& level = *levels[k];
-        const int step = (int) (blocks % level.steps);
-        const auto period = position / level.size;
+        const auto shifted = position + level.shift;
+        const int step = (int) ((shifted / headSize) % level.steps);
+        const auto period = shifted / level.size;
 
-        if (step == level.fftStep)
+        if (step == 0)
         {
             // The two blocks that ended at the start of this period.
-            const auto start = (period - 2) * (std::int64_t) level.size;
+            const auto start = (period - 2) * (std::int64_t) level.size - level.shift;
 
-            for (int i = 0; i < 2 * level.size; ++i)
-                transformInput[i] = history[(start + i) & historyMask];
+            copyFromRing (transformInput, history, historyMask, start, 2 * level.size);
 
             fftwf_execute_dft_r2c (level.forward, transformInput, asComplex (level.spectrum (period - 1)));
         }
@@ -680,7 +696,7 @@ void PartitionedConvolver::tailStep (FilterSet& set, int levelIndex, int step, s
     auto& state = set.levels[(size_t) levelIndex];
     const auto& level = *levels[(size_t) levelIndex];
 
-    if (! state.used || step > level.ifftStep)
+    if (! state.used)
         return;
 
     if (step == 0)
@@ -688,22 +704,15 @@ void PartitionedConvolver::tailStep (FilterSet& set, int levelIndex, int step, s
             if (set.busUsed[(size_t) bus])
                 clearFloats (state.accumulators[(size_t) bus], level.floats);
 
-    // The period's multiply-adds, spread evenly over the steps up to the inverse transform. Those
-    // of the first partition need this period's spectrum: any that fall before its transform
-    // wait for it.
+    // The period's multiply-adds, spread evenly over all of its head blocks: the spectrum they
+    // need was transformed in the first, and the output is due when the next period starts.
     const auto numTasks = (std::int64_t) state.tasks.size();
-    const auto span = (std::int64_t) (level.ifftStep + 1);
-    const auto first = step == level.fftStep ? 0 : (std::int64_t) step * numTasks / span;
-    const auto last = (std::int64_t) (step + 1) * numTasks / span;
-    const auto ownFirst = (std::int64_t) step * numTasks / span;
+    const auto first = (std::int64_t) step * numTasks / level.steps;
+    const auto last = (std::int64_t) (step + 1) * numTasks / level.steps;
 
     for (auto j = first; j < last; ++j)
     {
         const auto& task = state.tasks[(size_t) j];
-        const bool waited = j < ownFirst; // assigned to an earlier step
-
-        if (waited ? task.partition != 0 : (task.partition == 0 && step < level.fftStep))
-            continue;
 
         if ((task.bus & 1) != 0 && ! sendOn)
             continue;
@@ -712,7 +721,7 @@ void PartitionedConvolver::tailStep (FilterSet& set, int levelIndex, int step, s
                      task.spectrum, level.size + 1);
     }
 
-    if (step != level.ifftStep)
+    if (step != level.steps - 1)
         return;
 
     for (int o = 0; o < numOutputs; ++o)
@@ -868,10 +877,23 @@ void ConvolutionLoader::removeClient (Client& client)
             entries[(size_t) (start2 + i)].client = nullptr;
 }
 
+void ConvolutionLoader::setBackgroundTask (std::function<void()> task)
+{
+    const std::lock_guard<std::mutex> guard (taskLock);
+    backgroundTask = std::move (task);
+}
+
 void ConvolutionLoader::run()
 {
     while (! stopping.load())
     {
+        {
+            const std::lock_guard<std::mutex> guard (taskLock);
+
+            if (backgroundTask)
+                backgroundTask();
+        }
+
         {
             const std::lock_guard<std::recursive_mutex> guard (lock);
             runPendingLocked();

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -76,6 +77,11 @@ public:
     void addClient (Client& client);
     void removeClient (Client& client);
 
+    /** Work the loader thread does on each of its rounds before it applies the queued loads,
+        outside the loader's lock (e.g. a renderer's loads that a parameter change asks for).
+        Setting a new one (or none) waits until a round running the old one is over. */
+    void setBackgroundTask (std::function<void()> task);
+
 private:
     struct Entry
     {
@@ -90,6 +96,8 @@ private:
     std::vector<Entry> entries;
     std::vector<Client*> clients, dirty;
     std::recursive_mutex lock;
+    std::mutex taskLock;
+    std::function<void()> backgroundTask;
     std::atomic<int> busy { 0 };
     std::atomic<bool> stopping { false };
     std::thread thread;

@@ -588,15 +588,17 @@ void SonoveilAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
     applyInputStage (buffer, numChannels, numSamples);
 
-    if (params.room != nullptr)
-        renderer.loadReverbSurround (roundParameterToInt ((float) params.room->get()), false);
-    if (params.headphoneModel != nullptr)
-        renderer.setHeadphoneEQ (roundParameterToInt ((float) params.headphoneModel->get()),
-                                 getAmountIndex (params.presetAmount), true, false);
-    if (params.hrtfIntensity != nullptr)
-        renderer.setClearFieldOption (8 - roundParameterToInt ((float) params.hrtfIntensity->get()));
-    if (params.minimumPhase != nullptr)
-        renderer.setMinimumPhase (params.minimumPhase->get());
+    // The loads these parameters select are made on the renderer's loader thread and swapped in
+    // when built; a missing parameter keeps what the renderer holds.
+    renderer.requestLoads (params.room != nullptr ? roundParameterToInt ((float) params.room->get()) : renderer.room,
+                           params.headphoneModel != nullptr ? roundParameterToInt ((float) params.headphoneModel->get())
+                                                            : renderer.headphoneModel.load (std::memory_order_relaxed),
+                           params.headphoneModel != nullptr ? getAmountIndex (params.presetAmount)
+                                                            : renderer.headphoneAmountIndex.load (std::memory_order_relaxed),
+                           params.headphoneModel != nullptr || renderer.headphoneStereo.load (std::memory_order_relaxed),
+                           params.hrtfIntensity != nullptr ? 8 - roundParameterToInt ((float) params.hrtfIntensity->get())
+                                                           : renderer.clearFieldOption,
+                           params.minimumPhase != nullptr ? params.minimumPhase->get() : renderer.minimumPhase);
 
     const auto settings = getBlockSettings();
 

@@ -38,10 +38,13 @@ SonoveilDSP::SonoveilDSP (int numChannels)
         strips.push_back (std::make_unique<ChannelManager> (convolutionQueue, k));
 
     lfeBuffer.clear();
+    convolutionQueue.setBackgroundTask ([this] { runRequestedLoads(); });
 }
 
 SonoveilDSP::~SonoveilDSP()
 {
+    convolutionQueue.setBackgroundTask ({});
+
     while (! strips.empty())
         strips.pop_back();
 }
@@ -709,9 +712,18 @@ void SonoveilDSP::loadRoomSurroundImplementation (const Asset& overallEq, const 
         const auto& speaker = speakers[(size_t) k];
         const auto& roomResponse = rooms[(size_t) k];
 
-        // The images are read on the loader thread: a room change on the audio thread only queues.
-        strip.delay.setDelayTimeSeconds (speaker.delaySeconds);
-        strip.delay.prepare (strip.delay.getSpec());
+        // The images are read on the loader thread. Beside running audio, the delay changes at the
+        // strip's next block, in the ring prepared for it.
+        if (loadingBesideAudio)
+        {
+            strip.delay.requestDelayTimeSeconds (speaker.delaySeconds);
+        }
+        else
+        {
+            strip.delay.setDelayTimeSeconds (speaker.delaySeconds);
+            strip.delay.prepare (strip.delay.getSpec());
+        }
+
         strip.loadSpeakerImage (speaker.data, (size_t) juce::jmax (0, speaker.bytes),
                                 sampleRate > 96000.0 ? shortResponseAboveHighRates : speaker.length / 2, speaker.stereo,
                                 speaker.gainDb != 0.0f ? sonoveil::decibelsToGain (speaker.gainDb) : 1.0f);

@@ -69,7 +69,7 @@ private:
 public:
     StereoConvolver headphoneEqConvolver { convolutionQueue };
     StereoConvolver overallEqConvolver { convolutionQueue };
-    bool overallEqMissing = true;
+    std::atomic<bool> overallEqMissing { true };
 
 private:
     juce::AudioBuffer<float> sumBuffer;

@@ -96,6 +96,7 @@ SonoveilDSPBase::~SonoveilDSPBase()
 //==================================================================================================
 void SonoveilDSPBase::initialize (int blockSize, int newSampleRate)
 {
+    const std::lock_guard<std::recursive_mutex> guard (loadLock);
     sampleRate = (double) newSampleRate;
     preparedBlockSize = juce::jmax (1, blockSize);
     attenuation = getAttenuationFactor (newSampleRate);
@@ -413,6 +414,7 @@ bool SonoveilDSPBase::loadReverbSurround (int newRoom, bool force)
     if (newRoom == room && ! force)
         return true;
 
+    const std::lock_guard<std::recursive_mutex> guard (loadLock);
     room = newRoom;
     speakerCount = juce::jmin (inputChannelCount, RendererTables::maxRenderedSpeakers);
 
@@ -424,10 +426,14 @@ bool SonoveilDSPBase::loadReverbSurround (int newRoom, bool force)
 
     setSurroundLayout (layout, true);
 
-    if (newRoom != 0)
-        return true;
+    if (newRoom == 0)
+        loadCapturedRoom();
 
-    // Built once, so that a room change on the audio thread allocates only for the responses.
+    return true;
+}
+
+void SonoveilDSPBase::loadCapturedRoom()
+{
     static const struct RoomTable
     {
         std::vector<int> speakerIds, roomIds;
@@ -447,7 +453,78 @@ bool SonoveilDSPBase::loadReverbSurround (int newRoom, bool force)
 
     loadRoomSurround (RendererTables::overallRoomEqId, table.speakerIds, table.gainsDb, table.delaysSeconds,
                       table.roomIds, false);
-    return true;
+}
+
+//==================================================================================================
+void SonoveilDSPBase::requestLoads (int newRoom, int model, int amountIndex, bool stereo, int clearField,
+                                    bool useMinimumPhase) noexcept
+{
+    int loads = 0;
+
+    // What the block reads changes here, before the block; the responses follow when built.
+    if (newRoom != room)
+    {
+        room = newRoom;
+        speakerCount = juce::jmin (inputChannelCount, RendererTables::maxRenderedSpeakers);
+
+        if (layout == sonoveil::layoutCustom)
+            layoutSpeakerCount = speakerCount;
+
+        setSurroundLayout (layout, true);
+        requestedRoom.store (newRoom);
+        loads |= roomLoad;
+    }
+
+    if (clearField != clearFieldOption || useMinimumPhase != minimumPhase)
+    {
+        clearFieldOption = clearField;
+        minimumPhase = useMinimumPhase;
+        loads |= hrirLoad;
+    }
+
+    if (model != headphoneModel.load (std::memory_order_relaxed)
+        || amountIndex != headphoneAmountIndex.load (std::memory_order_relaxed)
+        || stereo != headphoneStereo.load (std::memory_order_relaxed))
+    {
+        headphoneModel.store (model, std::memory_order_relaxed);
+        headphoneAmountIndex.store (amountIndex, std::memory_order_relaxed);
+        headphoneStereo.store (stereo, std::memory_order_relaxed);
+        loads |= headphoneEqLoad;
+    }
+
+    if (loads == 0)
+        return;
+
+    requestedRoom.store (room);
+    requestedClearField.store (clearFieldOption);
+    requestedMinimumPhase.store (minimumPhase);
+    requestedLoads.fetch_or (loads);
+}
+
+void SonoveilDSPBase::runRequestedLoads()
+{
+    if (requestedLoads.load() == 0)
+        return;
+
+    const std::lock_guard<std::recursive_mutex> guard (loadLock);
+    const int loads = requestedLoads.exchange (0);
+    const int forRoom = requestedRoom.load();
+    loadingBesideAudio = true;
+
+    if ((loads & (roomLoad | hrirLoad)) != 0)
+    {
+        selectHrirs (forRoom, requestedClearField.load(), requestedMinimumPhase.load());
+        setHRTFSurroundImplementation();
+    }
+
+    if ((loads & roomLoad) != 0 && forRoom == 0)
+        loadCapturedRoom();
+
+    // The arguments were stored by the request; the downloaded library may be waited for here.
+    if ((loads & headphoneEqLoad) != 0)
+        loadHeadphoneEQ (headphoneModel.load(), headphoneAmountIndex.load(), headphoneStereo.load(), true, false);
+
+    loadingBesideAudio = false;
 }
 
 void SonoveilDSPBase::loadRoomSurround (const int& overallEqId, const std::vector<int>& speakerIds,

@@ -43,9 +43,12 @@ int getHeadsetLatencySamples (int type, int limiterLatency, bool limiterOn, bool
     implements.
 
     Threads: `initialize` runs where the host prepares, never during `processBlock`, which runs on
-    the audio thread. The loading operations run either on the audio thread in the processor's
-    per-block re-application (room, HRTF intensity, minimum phase, automated headphone model) or
-    elsewhere with processing suspended. Failures leave the previous content loaded. */
+    the audio thread. The loading operations run with processing suspended, or on the loader
+    thread beside the audio thread: the processor's per-block parameters (room, HRTF intensity,
+    minimum phase, automated headphone model) reach the renderer through `requestLoads`, which
+    keeps on the audio thread only what the block itself reads and leaves the reading,
+    selecting and resampling of responses to `runRequestedLoads`. Every loading operation holds
+    `loadLock` while it works. Failures leave the previous content loaded. */
 class SonoveilDSPBase : public corvex::ApiHelper::HeadphoneResourceListener
 {
 public:
@@ -110,6 +113,24 @@ public:
         loaded and `force` is false. Re-applies the HRIRs and the layout. Always true. */
     bool loadReverbSurround (int room, bool force);
 
+    //==============================================================================================
+    // Loads asked for by a block's parameters.
+
+    /** The audio thread's per-block call: takes the values the block reads (room, speaker count,
+        layout, HRTF variant, headphone-EQ arguments) at once and, for those that changed, asks
+        the loader thread for the loads `loadReverbSurround`, `setClearFieldOption`,
+        `setMinimumPhase` and `setHeadphoneEQ` would make. Allocates, locks and waits for nothing;
+        the convolvers swap the new responses in when they are built. */
+    void requestLoads (int room, int headphoneModel, int amountIndex, bool stereo, int clearFieldOption,
+                       bool minimumPhase) noexcept;
+
+    /** Makes the loads asked for since the last call (the loader thread; any thread but the
+        audio thread). */
+    void runRequestedLoads();
+
+    /** True while asked-for loads wait for `runRequestedLoads`. */
+    bool hasRequestedLoads() const noexcept { return requestedLoads.load() != 0; }
+
     /** Fetches the responses at the current rate and hands them to the concrete renderer. Gains
         and delays are read at the index of their loudspeaker id. */
     void loadRoomSurround (const int& overallEqId, const std::vector<int>& speakerIds,
@@ -140,9 +161,9 @@ public:
     using ModelMap = std::map<int, Model>;
 
     /** Loads the EQ response of `model` (a "headphoneModel" value) unless the arguments are those
-        of the last applied call and `force` is false. Unforced calls come from the audio thread
-        and never wait for another thread: when a downloaded library is busy the call is skipped
-        and the next one tries again. A failed load keeps the previous response. */
+        of the last applied call and `force` is false. Unforced calls never wait for a downloaded
+        library: when it is busy the call is skipped and the next one tries again. A failed load
+        keeps the previous response. Not for the audio thread (it uses `requestLoads`). */
     void setHeadphoneEQ (int model, int amountIndex, bool stereo, bool force);
 
     /** Loads the response of the model's downloaded EQ library for the amount index (waits for
@@ -159,6 +180,14 @@ public:
     ModelMap getModelMap() const;
 
 protected:
+    /** Held by every loading operation, so that loads on the loader thread and those made with
+        processing suspended take turns. */
+    std::recursive_mutex loadLock;
+
+    /** True while `runRequestedLoads` works, i.e. beside a running audio thread: what the audio
+        thread reads must then change only by the hand-overs made for that. */
+    bool loadingBesideAudio = false;
+
     /** The balance gains of the block being rendered, sample by sample: left and right, 1 where
         the balance is bypassed. A change moves over `sonoveil::switchRampSeconds`; the first
         block after `initialize` takes the settings at once. `balanceIsSteady` is true when every
@@ -263,6 +292,14 @@ private:
 
     void applyLoadedHrtfSet();
     void selectHrirs();
+    void selectHrirs (int forRoom, int clearField, bool useMinimumPhase);
+    void loadCapturedRoom();
+    void loadHeadphoneEQ (int model, int amountIndex, bool stereo, bool waitForLock, bool storeArguments);
+
+    enum RequestedLoad { roomLoad = 1, hrirLoad = 2, headphoneEqLoad = 4 };
+    std::atomic<int> requestedLoads { 0 };
+    std::atomic<int> requestedRoom { -1 }, requestedClearField { -1 };
+    std::atomic<bool> requestedMinimumPhase { false };
     void loadBuiltInHeadphoneEQ (int builtInIndex, bool stereo);
     AssetsLoader::HeadphoneEQLookup readDownloadedHeadphoneEQ (const Model& model, int amountIndex, bool waitForLock);
 

@@ -106,8 +106,18 @@ void SonoveilDSPBase::setHeadphoneEQ (int model, int amountIndex, bool stereo, b
         && stereo == headphoneStereo.load (std::memory_order_relaxed) && ! force)
         return;
 
-    const auto storeArguments = [&]
+    const std::lock_guard<std::recursive_mutex> guard (loadLock);
+    loadHeadphoneEQ (model, amountIndex, stereo, force, true);
+}
+
+void SonoveilDSPBase::loadHeadphoneEQ (int model, int amountIndex, bool stereo, bool waitForLock,
+                                       bool storeArguments)
+{
+    const auto storeArgumentsOnce = [&]
     {
+        if (! storeArguments)
+            return;
+
         // Stored before the outcome is known: a load that fails is not retried by the next
         // unforced call with the same arguments.
         headphoneModel.store (model, std::memory_order_relaxed);
@@ -120,28 +130,28 @@ void SonoveilDSPBase::setHeadphoneEQ (int model, int amountIndex, bool stereo, b
 
     if (entry.name.isEmpty())
     {
-        storeArguments();
+        storeArgumentsOnce();
         loadBuiltInHeadphoneEQ (model, stereo);
         return;
     }
 
     if (entry.libraryName.isNotEmpty())
     {
-        // Forced calls run with processing suspended and may wait for the library lock; the
-        // per-block call on the audio thread must not.
-        const auto lookup = readDownloadedHeadphoneEQ (entry, amountIndex, force);
+        // Forced calls run with processing suspended and may wait for the library lock; unforced
+        // ones must not.
+        const auto lookup = readDownloadedHeadphoneEQ (entry, amountIndex, waitForLock);
 
         if (lookup == AssetsLoader::HeadphoneEQLookup::busy)
             return; // another thread holds the libraries: the next block tries again
 
-        storeArguments();
+        storeArgumentsOnce();
 
         if (lookup != AssetsLoader::HeadphoneEQLookup::libraryUnavailable)
             return; // loaded, or the library gave no data and the previous EQ stays
     }
     else
     {
-        storeArguments();
+        storeArgumentsOnce();
     }
 
     if (entry.builtInIndex >= 0)

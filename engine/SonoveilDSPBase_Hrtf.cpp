@@ -35,6 +35,8 @@ bool SonoveilDSPBase::recallProfile (int userIndex, bool force)
     if (path == lastProfilePath && ! force)
         return true;
 
+    const std::lock_guard<std::recursive_mutex> guard (loadLock);
+
     // Recorded only once the profile is in the store: a profile that failed to load must not
     // pass as loaded on the next unforced recall.
     lastProfilePath = {};
@@ -49,6 +51,8 @@ bool SonoveilDSPBase::recallProfile (int userIndex, bool force)
 
 bool SonoveilDSPBase::loadHRTFFile (const juce::String& path)
 {
+    const std::lock_guard<std::recursive_mutex> guard (loadLock);
+
     if (! juce::File::isAbsolutePath (path) || ! sofaStore.loadSofaFile (path))
         return false;
 
@@ -63,6 +67,7 @@ void SonoveilDSPBase::setClearFieldOption (int option)
     if (option == clearFieldOption)
         return;
 
+    const std::lock_guard<std::recursive_mutex> guard (loadLock);
     clearFieldOption = option;
     selectHrirs();
     setHRTFSurroundImplementation();
@@ -73,6 +78,7 @@ void SonoveilDSPBase::setMinimumPhase (bool shouldUseMinimumPhase)
     if (shouldUseMinimumPhase == minimumPhase)
         return;
 
+    const std::lock_guard<std::recursive_mutex> guard (loadLock);
     minimumPhase = shouldUseMinimumPhase;
     selectHrirs();
     setHRTFSurroundImplementation();
@@ -96,7 +102,12 @@ void SonoveilDSPBase::applyLoadedHrtfSet()
 
 void SonoveilDSPBase::selectHrirs()
 {
+    selectHrirs (room, clearFieldOption, minimumPhase);
+}
+
+void SonoveilDSPBase::selectHrirs (int forRoom, int clearField, bool useMinimumPhase)
+{
     // Before the first room load the directions are not known yet; that load selects them.
-    if (room == 0)
-        sofaStore.setPosition (roomDirections, clearFieldOption, minimumPhase);
+    if (forRoom == 0)
+        sofaStore.setPosition (roomDirections, clearField, useMinimumPhase);
 }

@@ -3,12 +3,17 @@
 // noise per iteration in host-sized blocks.
 //
 // Counters: core_fraction is the processing time per second of audio (0.1 = 10 % of one core),
+// cpu_core_fraction the same in CPU time on the rendering thread (what other load on the machine
+// does not take from it), cpu_core_fraction_best that of the second that took the least CPU
+// time (the copies of the noise into the block are in it),
 // core_fraction_best the same for the fastest second (less disturbed by other load);
 // worst_block_ms is the slowest single block and worst_block_fraction that time over the
 // block's own duration (above 1 the block missed its deadline); block_p999_fraction is the same
 // for the 99.9th percentile, which other processes on the machine disturb less, and
 // block_p999_cpu_fraction the 99.9th percentile of the block's CPU time on its thread, which
-// they do not disturb at all.
+// they disturb less (they still evict its caches). block_phase_max_fraction is the largest, over
+// the 128 block positions of the renderer's longest period, of the median CPU time of the blocks
+// at that position: how evenly the convolvers spread their work, with little of the noise.
 //
 // Arguments: layout ("surroundLayout": 0 stereo, 3 5.1, 13 7.1.4, 14 7.1.6), sample rate, block.
 
@@ -201,7 +206,7 @@ namespace
             for (int i = 0; i < rate; ++i)
                 noise.setSample (channel, i, 0.2f * (2.0f * random.nextFloat() - 1.0f));
 
-        double worst = 0.0, total = 0.0, bestSecond = 1.0e9;
+        double worst = 0.0, total = 0.0, bestSecond = 1.0e9, bestCpuSecond = 1.0e9;
         juce::int64 seconds = 0;
         std::vector<double> blockTimes, blockCpuTimes;
         blockTimes.reserve (1 << 20);
@@ -210,6 +215,7 @@ namespace
         for (auto _ : state)
         {
             double thisSecond = 0.0;
+            const double cpuSecondBegin = threadCpuSeconds();
 
             for (int start = 0; start + block <= rate; start += block)
             {
@@ -233,6 +239,7 @@ namespace
 
             total += thisSecond;
             bestSecond = std::min (bestSecond, thisSecond);
+            bestCpuSecond = std::min (bestCpuSecond, threadCpuSeconds() - cpuSecondBegin);
 
             benchmark::DoNotOptimize (buffer.getReadPointer (0));
             ++seconds;
@@ -242,6 +249,7 @@ namespace
         const double audioSeconds = (double) seconds * (double) (rate / block * block) / (double) rate;
         state.counters["core_fraction"] = total / audioSeconds;
         state.counters["core_fraction_best"] = bestSecond / ((double) (rate / block * block) / (double) rate);
+        state.counters["cpu_core_fraction_best"] = bestCpuSecond / ((double) (rate / block * block) / (double) rate);
         state.counters["worst_block_ms"] = worst * 1000.0;
         state.counters["worst_block_fraction"] = worst / blockSeconds;
 
@@ -250,6 +258,34 @@ namespace
             const auto rank = blockTimes.begin() + (std::ptrdiff_t) ((double) (blockTimes.size() - 1) * 0.999);
             std::nth_element (blockTimes.begin(), rank, blockTimes.end());
             state.counters["block_p999_fraction"] = *rank / blockSeconds;
+
+            // Blocks are counted from the first one measured; every period of the convolvers'
+            // schedules divides 128 blocks.
+            constexpr size_t phases = 128;
+            std::vector<std::vector<double>> byPhase (phases);
+
+            for (size_t b = 0; b < blockCpuTimes.size(); ++b)
+                byPhase[b % phases].push_back (blockCpuTimes[b]);
+
+            double phaseMax = 0.0;
+
+            for (auto& times : byPhase)
+            {
+                if (times.empty())
+                    continue;
+
+                const auto middle = times.begin() + (std::ptrdiff_t) (times.size() / 2);
+                std::nth_element (times.begin(), middle, times.end());
+                phaseMax = std::max (phaseMax, *middle);
+            }
+
+            state.counters["block_phase_max_fraction"] = phaseMax / blockSeconds;
+
+            double cpuTotal = 0.0;
+            for (const auto t : blockCpuTimes)
+                cpuTotal += t;
+
+            state.counters["cpu_core_fraction"] = cpuTotal / ((double) blockCpuTimes.size() * blockSeconds);
 
             const auto cpuRank = blockCpuTimes.begin() + (rank - blockTimes.begin());
             std::nth_element (blockCpuTimes.begin(), cpuRank, blockCpuTimes.end());

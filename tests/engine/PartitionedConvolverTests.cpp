@@ -198,52 +198,58 @@ TEST (PartitionedConvolver, SendFiltersFollowTheGainAndStopWhenOff)
 
 TEST (PartitionedConvolver, SwapsFadeFromTheOldFilterToTheNewOneWithoutAGlitch)
 {
-    const auto oldTaps = randomResponse (20000, 31), newTaps = randomResponse (9000, 32);
-    const auto x = noise (96000, 33);
-    const auto oldOutput = directConvolution (oldTaps, x), newOutput = directConvolution (newTaps, x);
-
-    PartitionedConvolver convolver;
-    convolver.prepare (48000.0, 256, 1, 24000);
-    std::vector<PartitionedConvolver::Filter> filters (1);
-    filters[0].taps = oldTaps;
-    convolver.install (convolver.makeFilterSet (filters, { 20000 }));
-
-    std::vector<float> y (x.size());
-    const int swapAt = 10000;
-
-    for (int start = 0; start < (int) x.size(); start += 256)
+    // A new filter that reaches the longer partitions (it warms up before the fade) and one that
+    // fits the head partition (the fade starts in the block it arrives in, here a block's start).
+    for (const int newLength : { 9000, 1000 })
     {
-        if (start >= swapAt && start < swapAt + 256)
+        SCOPED_TRACE (newLength);
+        const auto oldTaps = randomResponse (20000, 31), newTaps = randomResponse (newLength, 32);
+        const auto x = noise (96000, 33);
+        const auto oldOutput = directConvolution (oldTaps, x), newOutput = directConvolution (newTaps, x);
+
+        PartitionedConvolver convolver;
+        convolver.prepare (48000.0, 256, 1, 24000);
+        std::vector<PartitionedConvolver::Filter> filters (1);
+        filters[0].taps = oldTaps;
+        convolver.install (convolver.makeFilterSet (filters, { 20000 }));
+
+        std::vector<float> y (x.size());
+        const int swapAt = 10000;
+
+        for (int start = 0; start < (int) x.size(); start += 256)
         {
-            filters[0].taps = newTaps;
-            convolver.publish (convolver.makeFilterSet (filters, { 9000 }));
+            if (start >= swapAt && start < swapAt + 256)
+            {
+                filters[0].taps = newTaps;
+                convolver.publish (convolver.makeFilterSet (filters, { newLength }));
+            }
+
+            float* out[] = { y.data() + start };
+            convolver.process (x.data() + start, out, juce::jmin (256, (int) x.size() - start), 0.0f, false);
         }
 
-        float* out[] = { y.data() + start };
-        convolver.process (x.data() + start, out, juce::jmin (256, (int) x.size() - start), 0.0f, false);
+        // Every sample lies between the two filters' outputs: a crossfade, never a jump elsewhere.
+        int firstNew = -1;
+
+        for (int i = 0; i < (int) y.size(); ++i)
+        {
+            const float low = std::min (oldOutput[(size_t) i], newOutput[(size_t) i]);
+            const float high = std::max (oldOutput[(size_t) i], newOutput[(size_t) i]);
+            ASSERT_GE (y[(size_t) i], low - 1.0e-4f) << i;
+            ASSERT_LE (y[(size_t) i], high + 1.0e-4f) << i;
+
+            if (firstNew < 0 && i > swapAt && std::abs (y[(size_t) i] - oldOutput[(size_t) i]) > 1.0e-3f)
+                firstNew = i;
+        }
+
+        // The old filter plays until the swap, the new one alone after the 50 ms fade.
+        const std::vector<float> before (y.begin(), y.begin() + swapAt), after (y.begin() + 60000, y.end());
+        EXPECT_LT (errorDb ({ oldOutput.begin(), oldOutput.begin() + swapAt }, before), -100.0);
+        EXPECT_LT (errorDb ({ newOutput.begin() + 60000, newOutput.end() }, after), -100.0);
+        EXPECT_GT (firstNew, swapAt);
+        EXPECT_EQ (convolver.getTag (0), newLength);
+        EXPECT_FALSE (convolver.isInTransition());
     }
-
-    // Every sample lies between the two filters' outputs: a crossfade, never a jump elsewhere.
-    int firstNew = -1;
-
-    for (int i = 0; i < (int) y.size(); ++i)
-    {
-        const float low = std::min (oldOutput[(size_t) i], newOutput[(size_t) i]);
-        const float high = std::max (oldOutput[(size_t) i], newOutput[(size_t) i]);
-        ASSERT_GE (y[(size_t) i], low - 1.0e-4f) << i;
-        ASSERT_LE (y[(size_t) i], high + 1.0e-4f) << i;
-
-        if (firstNew < 0 && i > swapAt && std::abs (y[(size_t) i] - oldOutput[(size_t) i]) > 1.0e-3f)
-            firstNew = i;
-    }
-
-    // The old filter plays until the swap, the new one alone after the 50 ms fade.
-    const std::vector<float> before (y.begin(), y.begin() + swapAt), after (y.begin() + 60000, y.end());
-    EXPECT_LT (errorDb ({ oldOutput.begin(), oldOutput.begin() + swapAt }, before), -100.0);
-    EXPECT_LT (errorDb ({ newOutput.begin() + 60000, newOutput.end() }, after), -100.0);
-    EXPECT_GT (firstNew, swapAt);
-    EXPECT_EQ (convolver.getTag (0), 9000);
-    EXPECT_FALSE (convolver.isInTransition());
 }
 
 TEST (PartitionedConvolver, ASetArrivingInSilenceIsUsedAtOnce)

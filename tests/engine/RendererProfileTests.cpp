@@ -380,6 +380,65 @@ TEST (RendererProfile, VariantSwitchesReloadTheStrips)
     EXPECT_EQ (clickPosition(), plain);
 }
 
+// A variant asked for by a block's parameters is selected and resampled on the loader thread: the
+// audio thread neither allocates nor locks while the strips reload, and the variant is the one
+// the synchronous switch gives.
+TEST (RendererProfile, RequestedVariantsLoadBesideTheAudioThread)
+{
+    Harness harness (44100, 512);
+    auto& renderer = harness.renderer;
+    renderer.setSurroundLayout (14, false);
+    ASSERT_TRUE (renderer.loadHRTFFile (sofaFixture ("clicks_full").getFullPathName()));
+    renderer.setClearFieldOption (0);
+    renderer.setMinimumPhase (false);
+
+    const auto clickPosition = [&]
+    {
+        harness.install();
+        Settings settings;
+        settings.speakerDelaysBypassed = true;
+        const auto output = harness.renderImpulse (0, 1024, settings);
+        int peak = 0;
+
+        for (int i = 1; i < output.getNumSamples(); ++i)
+            if (std::abs (output.getSample (0, i)) > std::abs (output.getSample (0, peak)))
+                peak = i;
+
+        return peak;
+    };
+
+    const int plain = clickPosition();
+
+    juce::AudioBuffer<float> buffer (16, 512);
+    long allocations = 0, locks = 0;
+
+    const auto block = [&] (int clearField, bool minimumPhase)
+    {
+        buffer.clear();
+        buffer.setSample (0, 0, 0.5f);
+        const ScopedAllocationCount counter (ScopedAllocationCount::Threads::thisThread);
+        renderer.requestLoads (0, renderer.headphoneModel.load(), renderer.headphoneAmountIndex.load(),
+                               renderer.headphoneStereo.load(), clearField, minimumPhase);
+        harness.process (buffer, 512);
+        allocations += counter.count();
+        locks += counter.lockCount();
+    };
+
+    // Blocks go on while the loader thread works, until it is idle again.
+    block (2, true);
+
+    for (int b = 0; b < 4000 && (renderer.hasRequestedLoads() || ! renderer.convolutionQueue.isIdle() || b < 20); ++b)
+    {
+        block (2, true);
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+
+    EXPECT_FALSE (renderer.hasRequestedLoads());
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (locks, 0);
+    EXPECT_EQ (clickPosition() - plain, 35 - 10); // clear-field variant 1, minimum phase
+}
+
 // The per-block calls with unchanged values cost nothing on the audio thread.
 TEST (RendererProfile, UnchangedVariantsAllocateNothing)
 {
