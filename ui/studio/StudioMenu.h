@@ -6,6 +6,8 @@
 #include "ui/editor/menus/HeadsetMenu.h"
 #include "ui/editor/menus/SearchBar.h"
 #include "ui/studio/StudioInfoPanel.h"
+#include "ui/studio/StudioMenuInputsTab.h"
+#include "ui/studio/StudioMenuMainSurroundTab.h"
 #include "ui/studio/StudioTabStandIns.h"
 #include "ui/toolkit/ToggleLookAndFeels.h"
 
@@ -59,8 +61,8 @@ public:
     juce::Image backdrop;
     std::vector<juce::Image> roomPictures;
     int roomPictureIndex = 5;
-    sonoveil::standin::StudioMenuMainSurroundTab mainTab;
-    sonoveil::standin::StudioMenuInputsTab inputsTab;
+    StudioMenuMainSurroundTab mainTab;
+    StudioMenuInputsTab inputsTab;
     sonoveil::standin::StudioMenuHeadphonesTab headphonesTab;
     sonoveil::standin::StudioMenuLimiterTab limiterTab;
     sonoveil::standin::StudioMenuSettingsTab settingsTab;

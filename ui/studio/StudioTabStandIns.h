@@ -40,43 +40,6 @@ namespace sonoveil::standin
         float value = 0.0f;
     };
 
-    /** The Main tab: the layout combo box (items in "surroundLayout" order), the Ambience slider
-        and toggle, and the sixteen loudspeaker buttons on the plan, paired with the catalogue's
-        loudspeaker pictures while the tab lives. */
-    class StudioMenuMainSurroundTab : public juce::Component
-    {
-    public:
-        StudioMenuMainSurroundTab (SonoveilAudioProcessor& processor, const AssetsLoader& loader,
-                                   ProductCollection<StudioInfo>& catalogue, BypassButtonLookAndFeel& bypassLook);
-        ~StudioMenuMainSurroundTab() override;
-
-        void setStudioIndex (int index) { studioIndex = index; }
-
-        SonoveilAudioProcessor& processor;
-        ProductCollection<StudioInfo>& catalogue;
-        juce::ComboBox layoutComboBox;
-        StripSlider ambienceSlider { "ambienceSlider" };
-        juce::TextButton ambienceToggle;
-        SoloMuteButtonFeel soloLook { true, false };
-        SoloMuteButtonFeel muteLook { false, false };
-        std::vector<std::unique_ptr<SpeakerButton>> speakerButtons;
-        int studioIndex = -1;
-    };
-
-    /** The Inputs tab (321 x 268): keeps the input layout option it was built for. */
-    class StudioMenuInputsTab : public juce::Component
-    {
-    public:
-        StudioMenuInputsTab (SonoveilAudioProcessor& processor, juce::ComboBox& layoutComboBox);
-
-        void init (int inputLayoutOption) { layoutOption = inputLayoutOption; }
-        void reorderChannels (int layoutValue, bool custom);
-
-        int layoutOption;
-        int lastLayoutValue = -1;
-        bool lastCustom = false;
-    };
-
     /** The Headphones tab: the EQ amount slider, its bypass toggle and the download notice. */
     class StudioMenuHeadphonesTab : public juce::Component
     {
