@@ -245,12 +245,13 @@ TEST (MainSurroundTab, ControlsSitWhereTheTabPlacesThemAndTheAmbienceToggleGreys
         { &tab.groupSoloPanel.upperButton, { 20, 2, 34, 16 } },
         { &tab.groupSoloPanel.lowerButton, { 56, 2, 34, 16 } },
         { &tab.groupSoloPanel.resetButton, { 94, 0, 36, 20 } },
-        { &tab.soloBehaviorPanel, { 0, 0, 174, 50 } },
+        { &tab.soloBehaviorPanel, { 0, 195, 174, 50 } },
     };
 
     for (const auto& p : parts)
         EXPECT_EQ (p.part->getBounds(), p.bounds) << p.part->getComponentID();
 
+    EXPECT_EQ (tab.soloBehaviorPanel.getParentComponent(), &f.strip->settingsTab) << "the Settings tab shows the chooser";
     EXPECT_EQ (tab.caption.getText(), "Channel Configuration");
     EXPECT_EQ (tab.caption.getTooltip(), tab.layoutComboBox.getTooltip());
     EXPECT_EQ (tab.layoutComboBox.getNumItems(), 16);
