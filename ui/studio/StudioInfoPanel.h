@@ -2,7 +2,6 @@
 
 #include "ui/catalogue/ProductCollection.h"
 #include "ui/catalogue/StudioInfo.h"
-#include "ui/studio/StudioTabStandIns.h"
 #include "ui/toolkit/AttachedComponent.h"
 #include "ui/toolkit/OneWaySlider.h"
 #include "ui/toolkit/WhiteScrollBarLookAndFeel.h"

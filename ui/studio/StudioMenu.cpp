@@ -45,6 +45,8 @@ StudioMenu::StudioMenu (SonoveilAudioProcessor& p, const AssetsLoader& loader, P
     for (auto* tab : std::initializer_list<juce::Component*> { &inputsTab, &headphonesTab, &limiterTab, &settingsTab })
         addChildComponent (tab);
 
+    settingsTab.addSoloBehaviourPanel (mainTab.soloBehaviorPanel);
+
     addAndMakeVisible (descriptionPanel);
     addAndMakeVisible (studioList.viewport);
     studioList.viewport.setBounds (0, 58, 287, 262);

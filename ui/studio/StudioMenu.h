@@ -9,9 +9,10 @@
 #include "ui/studio/StudioInfoPanel.h"
 #include "ui/studio/StudioMenuDescriptionPanel.h"
 #include "ui/studio/StudioMenuHeadphonesTab.h"
+#include "ui/studio/StudioMenuInputsTab.h"
 #include "ui/studio/StudioMenuLimiterTab.h"
+#include "ui/studio/StudioMenuMainSurroundTab.h"
 #include "ui/studio/StudioMenuSettingsTab.h"
-#include "ui/studio/StudioTabStandIns.h"
 #include "ui/toolkit/ToggleLookAndFeels.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -64,8 +65,8 @@ public:
     juce::Image backdrop;
     std::vector<juce::Image> roomPictures;
     int roomPictureIndex = 5;
-    sonoveil::standin::StudioMenuMainSurroundTab mainTab;
-    sonoveil::standin::StudioMenuInputsTab inputsTab;
+    StudioMenuMainSurroundTab mainTab;
+    StudioMenuInputsTab inputsTab;
     StudioMenuHeadphonesTab headphonesTab;
     StudioMenuLimiterTab limiterTab;
     StudioMenuSettingsTab settingsTab;
