@@ -56,8 +56,12 @@ bool EngineEvents::isMessageThread() const noexcept
 //==================================================================================================
 void EngineEvents::addListener (Listener* listener)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
-    rememberMessageThread();
+    // A plug-in's editor may be built on a host thread that holds the message manager's lock:
+    // the message thread is blocked then, so the list cannot change under a delivery.
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        rememberMessageThread();
 
     if (listener == nullptr || std::find (listeners.begin(), listeners.end(), listener) != listeners.end())
         return;
@@ -68,7 +72,7 @@ void EngineEvents::addListener (Listener* listener)
 
 void EngineEvents::removeListener (Listener* listener)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
 
     listeners.erase (std::remove (listeners.begin(), listeners.end(), listener), listeners.end());
     updateStatusCheckRegistration();
