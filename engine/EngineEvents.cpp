@@ -119,6 +119,7 @@ void EngineEvents::raisePresetsSaved (bool fileWritten) noexcept { savePending.s
 void EngineEvents::raiseStatusCheckFinished() noexcept { statusCheckPending.store (true); }
 void EngineEvents::raiseHeadphoneListChanged() noexcept { headphoneListPending.store (true); }
 void EngineEvents::raiseHeadphoneLibrariesChecked() noexcept { headphoneLibrariesPending.store (true); }
+void EngineEvents::raiseStateRestored() noexcept { stateRestoredPending.store (true); }
 
 void EngineEvents::statusCheckCallback() { raiseStatusCheckFinished(); }
 void EngineEvents::headphoneResourceCallback() { raiseHeadphoneListChanged(); }
@@ -170,5 +171,8 @@ void EngineEvents::deliverPendingEvents()
 
     if (headphoneLibrariesPending.exchange (false))
         callListeners ([] (Listener& l) { l.headphoneLibrariesChecked(); });
+
+    if (stateRestoredPending.exchange (false))
+        callListeners ([] (Listener& l) { l.stateRestored(); });
 }
 } // namespace sonoveil

@@ -50,6 +50,10 @@ public:
 
         /** A pass over the headphone list's downloadable EQ libraries has ended. */
         virtual void headphoneLibrariesChecked() {}
+
+        /** A saved state was applied: the options kept outside the parameter tree (the
+            bypass flags, the solo options) may have changed with it. */
+        virtual void stateRestored() {}
     };
 
     static constexpr int pollIntervalMs = 25;
@@ -82,6 +86,7 @@ public:
     void raiseStatusCheckFinished() noexcept;
     void raiseHeadphoneListChanged() noexcept;
     void raiseHeadphoneLibrariesChecked() noexcept;
+    void raiseStateRestored() noexcept;
 
     /** True on the thread that polls (the message thread); false before that thread is known.
         Lock-free, unlike `MessageManager::isThisTheMessageThread`. */
@@ -117,6 +122,7 @@ private:
     std::atomic<bool> statusCheckPending { false };
     std::atomic<bool> headphoneListPending { false };
     std::atomic<bool> headphoneLibrariesPending { false };
+    std::atomic<bool> stateRestoredPending { false };
 
     std::atomic<juce::Thread::ThreadID> messageThread { nullptr };
     std::atomic<bool> polling { false };

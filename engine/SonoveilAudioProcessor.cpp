@@ -610,9 +610,6 @@ void SonoveilAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     for (int ch = 2; ch < numChannels; ++ch)
         buffer.clear (ch, 0, numSamples);
 
-    if (! isOn (params.masterGainBypass, false))
-        applyMasterGain (buffer, numSamples);
-
     const auto outputs = std::min (numChannels, getTotalNumOutputChannels());
     for (int ch = 2; ch < outputs; ++ch)
         buffer.clear (ch, 0, numSamples);
@@ -633,6 +630,8 @@ SonoveilAudioProcessor::BlockSettings SonoveilAudioProcessor::getBlockSettings()
     settings.limiterBypassed = isOn (params.pklLimiterBypass, true);
     settings.limiterInputGainDb = params.pklLimiterInputGain != nullptr ? params.pklLimiterInputGain->get() : 0.0f;
     settings.speakerDelaysBypassed = speakerDelayBypass.load (std::memory_order_relaxed);
+    settings.masterGainDb = params.masterGain != nullptr ? params.masterGain->get() : 0.0f;
+    settings.masterGainBypassed = isOn (params.masterGainBypass, false);
     return settings;
 }
 
@@ -740,26 +739,6 @@ void SonoveilAudioProcessor::updateOverloadProtection (float momentary, int numS
 
     if (params.pklLimiterRelease->get() != target)
         params.pklLimiterRelease->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, target / 1000.0f));
-}
-
-void SonoveilAudioProcessor::applyMasterGain (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
-{
-    const auto target = params.masterGain != nullptr ? decibelsToGain (params.masterGain->get()) : 1.0f;
-    const auto last = lastMasterGain;
-
-    if (last == target)
-    {
-        if (target == 0.0f)
-            buffer.clear();
-        else if (target != 1.0f)
-            buffer.applyGain (0, numSamples, target);
-    }
-    else if (numSamples > 0 && ! buffer.hasBeenCleared())
-    {
-        buffer.applyGainRamp (0, numSamples, last, target);
-    }
-
-    lastMasterGain = target;
 }
 
 void SonoveilAudioProcessor::updateOutputMeters (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept
@@ -906,5 +885,8 @@ bool SonoveilAudioProcessor::restoreState (const juce::XmlElement& xml)
     speakerDelayBypass = xml.getBoolAttribute ("speakerDelayBypass", false);
 
     reset();
+
+    // The options above have no parameter attachments: controls showing them re-read them.
+    events.raiseStateRestored();
     return true;
 }

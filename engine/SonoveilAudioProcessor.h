@@ -188,7 +188,6 @@ public:
     /** Momentary loudness (LUFS) of the last processed block; written once per block, read on
         any thread. */
     std::atomic<float> momentaryLoudness { 0.0f };
-    float lastMasterGain = 0.0f;
     int preparedBlockSize = 0, preparedSampleRate = 0;
     std::vector<float> ambienceDictionary;
     std::vector<int> hrtfIntensityDictionary;
@@ -219,7 +218,6 @@ public:
 private:
     void registerParameterListeners (bool add);
     void applyGain (juce::AudioBuffer<float>& buffer, int channel, int gainIndex, float gainDb, int numSamples) noexcept;
-    void applyMasterGain (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
     void updateOutputMeters (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
     void reactToRoom();
     void configureLimiters();

@@ -62,19 +62,26 @@ void SonoveilDSP::initializeImplementation (const juce::dsp::ProcessSpec& spec)
         strip->initialize (spec, resampledHrirLength);
 
     // Second-order sections from the start, so that later redesigns only rewrite coefficients.
-    const auto makeSection = [] { return new juce::dsp::IIR::Coefficients<double> (1.0, 0.0, 0.0, 1.0, 0.0, 0.0); };
-    lfeFilter.get<0>().coefficients = makeSection();
-    lfeFilter.get<1>().coefficients = makeSection();
-    lfeFilter.get<2>().coefficients = makeSection();
-    lfeFilter.get<3>().coefficients = makeSection();
-    lfeFilter.get<4>().coefficients = makeSection();
-    lfeFilter.get<5>().coefficients = makeSection();
-    lfeFilter.prepare ({ spec.sampleRate, spec.maximumBlockSize, 1 });
-    lfeBuffer.setSize (1, (int) spec.maximumBlockSize);
+    for (auto& filter : lfeFilters)
+    {
+        const auto makeSection = [] { return new juce::dsp::IIR::Coefficients<double> (1.0, 0.0, 0.0, 1.0, 0.0, 0.0); };
+        filter.get<0>().coefficients = makeSection();
+        filter.get<1>().coefficients = makeSection();
+        filter.get<2>().coefficients = makeSection();
+        filter.get<3>().coefficients = makeSection();
+        filter.get<4>().coefficients = makeSection();
+        filter.get<5>().coefficients = makeSection();
+        filter.prepare ({ spec.sampleRate, spec.maximumBlockSize, 1 });
+    }
+
+    lfeBuffer.setSize (3, (int) spec.maximumBlockSize);
     lfeBuffer.clear();
 
-    designedCutoff = -1.0f;
-    updateLowpassFilter();
+    // 50 ms of input bring a new low-pass at 120 Hz and up within about -40 dB of its settled
+    // output; lower cut-offs join a little below it and rise smoothly.
+    lfeInputHistory.setSize (1, (int) std::lround (0.05 * spec.sampleRate));
+    lfeInputHistory.clear();
+    lfeHistoryPosition = lfeHistoryFill = 0;
 
     const int rampLength = (int) std::lround (sonoveil::switchRampSeconds * spec.sampleRate);
     equalisedBuffer.setSize (2, (int) spec.maximumBlockSize);
@@ -93,6 +100,14 @@ void SonoveilDSP::initializeImplementation (const juce::dsp::ProcessSpec& spec)
     routingChanging = false;
     snapRouting = true;
     lastSumMagnitude = lastInputMagnitude = lastOutputMagnitude = lastRoomMagnitude = 0.0f;
+
+    lfeCutoffFade.setLength (rampLength);
+    lfeCutoffFade.snapTo (0.0f);
+    lfeFilterMix.setLength (rampLength);
+    heardLfeFilter = 0;
+    designedCutoff = -1.0f;
+    snapLfe = true;
+    updateLowpassFilter();
 }
 
 void SonoveilDSP::setLfeParameters (const std::atomic<float>* cutoffHz, const std::atomic<float>* bypass) noexcept
@@ -105,14 +120,46 @@ void SonoveilDSP::updateLowpassFilter() noexcept
 {
     const float cutoff = lfeCutoffParameter != nullptr ? lfeCutoffParameter->load (std::memory_order_relaxed)
                                                        : defaultLfeCutoffHz;
-    lfeBypassed = lfeBypassParameter != nullptr && lfeBypassParameter->load (std::memory_order_relaxed) >= 0.5f;
+    const bool bypassed = lfeBypassParameter != nullptr && lfeBypassParameter->load (std::memory_order_relaxed) >= 0.5f;
+    const float filtered = bypassed ? 0.0f : 1.0f;
 
-    if (cutoff == designedCutoff && sampleRate == designedSampleRate)
+    if (snapLfe || sampleRate != designedSampleRate)
+    {
+        lfeFilterMix.snapTo (filtered);
+
+        // A fade under way ends on the filter it was fading to, whose state is current.
+        if (lfeCutoffFade.isRamping())
+        {
+            heardLfeFilter = 1 - heardLfeFilter;
+            designedCutoff = fadingToCutoff;
+            lfeCutoffFade.snapTo (0.0f);
+        }
+
+        if (cutoff != designedCutoff || sampleRate != designedSampleRate)
+        {
+            designLowPass (lfeFilters[(size_t) heardLfeFilter], cutoff);
+            designedCutoff = cutoff;
+            designedSampleRate = sampleRate;
+        }
+
+        return;
+    }
+
+    lfeFilterMix.setTarget (filtered);
+
+    if (cutoff == designedCutoff || lfeCutoffFade.isRamping())
         return;
 
-    designedCutoff = cutoff;
-    designedSampleRate = sampleRate;
+    auto& next = lfeFilters[(size_t) (1 - heardLfeFilter)];
+    designLowPass (next, cutoff);
+    next.reset();
+    catchUpWithInput (next);
+    fadingToCutoff = cutoff;
+    lfeCutoffFade.setTarget (1.0f);
+}
 
+void SonoveilDSP::designLowPass (LowPass& filter, float cutoff) noexcept
+{
     // Butterworth of order 12 as six sections with one cut-off and the poles' own Q values,
     // written into the existing coefficient objects so the audio thread never allocates.
     const double frequency = juce::jlimit (1.0, 0.49 * sampleRate, (double) cutoff);
@@ -123,12 +170,47 @@ void SonoveilDSP::updateLowpassFilter() noexcept
         *section.coefficients = juce::dsp::IIR::ArrayCoefficients<double>::makeLowPass (sampleRate, frequency, q);
     };
 
-    design (lfeFilter.get<0>(), 0);
-    design (lfeFilter.get<1>(), 1);
-    design (lfeFilter.get<2>(), 2);
-    design (lfeFilter.get<3>(), 3);
-    design (lfeFilter.get<4>(), 4);
-    design (lfeFilter.get<5>(), 5);
+    design (filter.get<0>(), 0);
+    design (filter.get<1>(), 1);
+    design (filter.get<2>(), 2);
+    design (filter.get<3>(), 3);
+    design (filter.get<4>(), 4);
+    design (filter.get<5>(), 5);
+}
+
+void SonoveilDSP::catchUpWithInput (LowPass& filter) noexcept
+{
+    // Runs the recent input through a filter started from silence (output discarded), so that
+    // it joins a crossfade near its settled output instead of rising from nothing.
+    const int length = lfeInputHistory.getNumSamples();
+    const int chunk = lfeBuffer.getNumSamples();
+    const double* history = lfeInputHistory.getReadPointer (0);
+    double* scratch = lfeBuffer.getWritePointer (2);
+    int position = ((lfeHistoryPosition - lfeHistoryFill) % length + length) % length;
+
+    for (int remaining = lfeHistoryFill; remaining > 0;)
+    {
+        const int count = juce::jmin (remaining, chunk, length - position);
+        std::copy (history + position, history + position + count, scratch);
+        auto block = juce::dsp::AudioBlock<double> (lfeBuffer).getSingleChannelBlock (2).getSubBlock (0, (size_t) count);
+        filter.process (juce::dsp::ProcessContextReplacing<double> (block));
+        position = (position + count) % length;
+        remaining -= count;
+    }
+}
+
+void SonoveilDSP::rememberLfeInput (const double* input, int numSamples) noexcept
+{
+    const int length = lfeInputHistory.getNumSamples();
+    double* history = lfeInputHistory.getWritePointer (0);
+
+    for (int i = juce::jmax (0, numSamples - length); i < numSamples; ++i)
+    {
+        history[lfeHistoryPosition] = input[i];
+        lfeHistoryPosition = (lfeHistoryPosition + 1) % length;
+    }
+
+    lfeHistoryFill = juce::jmin (length, lfeHistoryFill + numSamples);
 }
 
 //==================================================================================================
@@ -166,16 +248,43 @@ void SonoveilDSP::renderLfe (const float* input, int start, int numSamples) noex
     if (n <= 0)
         return;
 
-    double* lfe = lfeBuffer.getWritePointer (0);
+    double* dry = lfeBuffer.getWritePointer (0);
+    double* lfe = lfeBuffer.getWritePointer (1);
 
     for (int i = 0; i < n; ++i)
-        lfe[i] = (double) input[i];
+        dry[i] = (double) input[i];
 
-    // The bypassed chain still runs its state, so switching the bypass off does not click.
-    auto block = juce::dsp::AudioBlock<double> (lfeBuffer).getSubBlock (0, (size_t) n);
-    juce::dsp::ProcessContextReplacing<double> context (block);
-    context.isBypassed = lfeBypassed;
-    lfeFilter.process (context);
+    rememberLfeInput (dry, n);
+
+    // The filter runs while bypassed too, so that switching the bypass off does not click.
+    const auto filter = [this, dry, n] (int channel, LowPass& lowPass)
+    {
+        std::copy (dry, dry + n, lfeBuffer.getWritePointer (channel));
+        auto block = juce::dsp::AudioBlock<double> (lfeBuffer).getSingleChannelBlock ((size_t) channel).getSubBlock (0, (size_t) n);
+        lowPass.process (juce::dsp::ProcessContextReplacing<double> (block));
+    };
+
+    filter (1, lfeFilters[(size_t) heardLfeFilter]);
+
+    if (lfeCutoffFade.isRamping())
+    {
+        filter (2, lfeFilters[(size_t) (1 - heardLfeFilter)]);
+        const double* next = lfeBuffer.getReadPointer (2);
+
+        for (int i = 0; i < n; ++i)
+            lfe[i] += (double) lfeCutoffFade.next() * (next[i] - lfe[i]);
+
+        if (! lfeCutoffFade.isRamping())
+        {
+            heardLfeFilter = 1 - heardLfeFilter;
+            designedCutoff = fadingToCutoff;
+            lfeCutoffFade.snapTo (0.0f);
+        }
+    }
+
+    if (lfeFilterMix.isRamping() || lfeFilterMix.getCurrent() != 1.0f)
+        for (int i = 0; i < n; ++i)
+            lfe[i] = dry[i] + (double) lfeFilterMix.next() * (lfe[i] - dry[i]);
 
     const double gain = (double) lfeGain * (room == 0 ? (double) capturedRoomLfeGain : 1.0) * (double) minus3dB;
     float* left = sumBuffer.getWritePointer (0, start);
@@ -380,6 +489,7 @@ void SonoveilDSP::processBlockImplementation (juce::AudioBuffer<float>& buffer, 
         // The room paths run while the ambience is off: they must be silent too.
         snapAmbience = lastRoomMagnitude < silentPair;
         snapHeadphoneEq = true;
+        snapLfe = true;
 
         for (auto& strip : strips)
             strip->settle();
@@ -451,6 +561,8 @@ void SonoveilDSP::processBlockImplementation (juce::AudioBuffer<float>& buffer, 
 
         start += count;
     }
+
+    snapLfe = false;
 
     lastRoomMagnitude = rendered > 0 ? juce::jmax (sumBuffer.getMagnitude (2, 0, rendered),
                                                    sumBuffer.getMagnitude (3, 0, rendered))

@@ -14,14 +14,15 @@
     Every convolver shares one loader, whose thread makes new filters while the audio thread
     keeps convolving with the old ones; all are zero-latency for any block length, so the
     renderer adds no latency. Threads as for `SonoveilDSPBase`; the block path allocates nothing (the LFE
-    low-pass is redesigned in place, and only when its cut-off changes).
+    low-passes are redesigned in place, and only when the cut-off changes).
 
     Changes the user makes during playback do not step: the balance moves over a short ramp, the
     headphone EQ (which runs while bypassed) is crossfaded with the unequalised pair, and a new
     layout or channel order takes over at the bottom of a short fade-out of the strips' inputs,
     which then fade in again (at once when input and pair were silent in the block before, and in
     the first block after `initialize`), so that no strip's input jumps; the strips ramp the
-    ambience and crossfade their delays themselves. */
+    ambience and crossfade their delays themselves. The LFE's bypass crossfades the filtered and
+    the unfiltered LFE, and a new cut-off crossfades to a second low-pass. */
 class SonoveilDSP : public SonoveilDSPBase
 {
 public:
@@ -39,9 +40,12 @@ public:
     void setSurroundLayout (int layout, bool reapply, const std::vector<int>& customOrder) override;
     using SonoveilDSPBase::setSurroundLayout;
 
-    /** Reads "lfeCutoff" (Hz, 120 without it) and "lfeBypass" (>= 0.5, off without it) and
-        redesigns the low-pass in place when the cut-off or the rate changed. Audio thread or
-        `initializeImplementation`; never allocates. */
+    /** Reads "lfeCutoff" (Hz, 120 without it) and "lfeBypass" (>= 0.5, off without it). A new
+        bypass state crossfades the filtered and the unfiltered LFE; a new cut-off is designed
+        into the second low-pass, which is brought up to date on the last input and then
+        crossfaded in (a later cut-off waits for that fade). In the first block after preparing,
+        on a new rate and while everything is silent, both take effect at once, the cut-off
+        designed in place. Audio thread or `initializeImplementation`; never allocates. */
     void updateLowpassFilter() noexcept;
 
     /** Where the processor keeps the two LFE parameters' values (null: use the defaults). Set
@@ -57,6 +61,8 @@ private:
     // Double precision: a 12th-order low-pass at 20-1000 Hz sits at a tiny fraction of the
     // sample rate, where single-precision sections lose tenths of a decibel in the pass band.
     using LowPassSection = juce::dsp::IIR::Filter<double>;
+    using LowPass = juce::dsp::ProcessorChain<LowPassSection, LowPassSection, LowPassSection,
+                                              LowPassSection, LowPassSection, LowPassSection>;
 
     std::vector<std::unique_ptr<ChannelManager>> strips;
 
@@ -67,15 +73,24 @@ public:
 
 private:
     juce::AudioBuffer<float> sumBuffer;
-    juce::dsp::ProcessorChain<LowPassSection, LowPassSection, LowPassSection,
-                              LowPassSection, LowPassSection, LowPassSection> lfeFilter;
-    bool lfeBypassed = false;
-    juce::AudioBuffer<double> lfeBuffer { 1, 512 };
+    // The low-pass heard (it runs while bypassed too) and the one a new cut-off is crossfaded to
+    // (`lfeCutoffFade` 0 to 1; it runs only then). `lfeFilterMix` is 1 filtered, 0 bypassed.
+    std::array<LowPass, 2> lfeFilters;
+    int heardLfeFilter = 0;
+    sonoveil::LinearRamp lfeCutoffFade, lfeFilterMix;
+    bool snapLfe = true;
+    juce::AudioBuffer<double> lfeBuffer { 3, 512 }; // input, heard filter, the other filter
+    juce::AudioBuffer<double> lfeInputHistory { 1, 1 }; // the last input, to bring a new filter up to date
+    int lfeHistoryPosition = 0, lfeHistoryFill = 0;
     const std::atomic<float>* lfeCutoffParameter = nullptr;
     const std::atomic<float>* lfeBypassParameter = nullptr;
 
-    float designedCutoff = -1.0f;
+    float designedCutoff = -1.0f, fadingToCutoff = -1.0f;
     double designedSampleRate = -1.0;
+
+    void designLowPass (LowPass& filter, float cutoff) noexcept;
+    void catchUpWithInput (LowPass& filter) noexcept;
+    void rememberLfeInput (const double* input, int numSamples) noexcept;
 
     juce::AudioBuffer<float> equalisedBuffer;
     sonoveil::LinearRamp headphoneEqMix;

@@ -111,6 +111,15 @@ void SonoveilDSPBase::initialize (int blockSize, int newSampleRate)
 
     snapBalance = true;
 
+    gainRamps.setSize (2, juce::jmax (1, blockSize));
+    gainRamps.clear();
+
+    for (auto* ramp : { &limiterInputGain, &masterGain })
+        ramp->setLength ((int) std::lround (sonoveil::switchRampSeconds * sampleRate));
+
+    snapGains = true;
+    firstBlock = true;
+
     initializeImplementation ({ sampleRate, (juce::uint32) juce::jmax (1, blockSize), 2 });
 
     // Only the binaural pair is metered: the unrendered inputs left in channels 2 and up are
@@ -158,22 +167,54 @@ void SonoveilDSPBase::processBlock (juce::AudioBuffer<float>& buffer, int numSam
     }
 
     if (changesApplyAtOnce())
-        snapBalance = true;
+        snapBalance = snapGains = true;
 
     prepareBalanceGains (settings, n);
     processBlockImplementation (buffer, n, settings);
 
-    if (limiter == nullptr || outputLimiter == nullptr || numChannels < 2)
-        return;
-
+    if (limiter != nullptr && outputLimiter != nullptr && numChannels >= 2)
     {
-        float* const pair[] = { buffer.getWritePointer (0), buffer.getWritePointer (1) };
-        const juce::AudioBuffer<float> binaural (pair, 2, n);
-        loudnessMeter.processBlock (binaural);
+        {
+            float* const pair[] = { buffer.getWritePointer (0), buffer.getWritePointer (1) };
+            const juce::AudioBuffer<float> binaural (pair, 2, n);
+            loudnessMeter.processBlock (binaural);
+        }
+
+        processLimiters (buffer, n, settings);
     }
 
-    const float inputGain = sonoveil::decibelsToGain (settings.limiterInputGainDb);
+    applyMasterGain (buffer, n, settings);
+    snapGains = firstBlock = false;
+}
+
+const float* SonoveilDSPBase::rampGains (sonoveil::LinearRamp& ramp, int channel, int numSamples) noexcept
+{
+    if (! ramp.isRamping())
+        return nullptr;
+
+    float* gains = gainRamps.getWritePointer (channel);
+
+    for (int i = 0; i < juce::jmin (numSamples, gainRamps.getNumSamples()); ++i)
+        gains[i] = ramp.next();
+
+    return gains;
+}
+
+void SonoveilDSPBase::processLimiters (juce::AudioBuffer<float>& buffer, int n, const BlockSettings& settings) noexcept
+{
+    const int numChannels = buffer.getNumChannels();
     const bool limitersRan = limiterState != LimiterState::off;
+
+    // While the limiters sit out their input gain is not heard, so it follows at once.
+    const float inputGainTarget = sonoveil::decibelsToGain (settings.limiterInputGainDb);
+
+    if (snapGains || ! limitersRan)
+        limiterInputGain.snapTo (inputGainTarget);
+    else
+        limiterInputGain.setTarget (inputGainTarget);
+
+    const float* inputGains = rampGains (limiterInputGain, 0, n);
+    const float inputGain = limiterInputGain.getCurrent();
 
     if (limitersRan)
     {
@@ -182,7 +223,12 @@ void SonoveilDSPBase::processBlock (juce::AudioBuffer<float>& buffer, int numSam
         // While fading, the unlimited side stays without the input gain, so that both ends of
         // the crossfade meet the off state's signal without a level step.
         for (int channel = fading ? 2 : 0; channel < numChannels; ++channel)
-            applyGainOrClear (buffer, channel, n, inputGain);
+        {
+            if (inputGains != nullptr)
+                juce::FloatVectorOperations::multiply (buffer.getWritePointer (channel), inputGains, n);
+            else
+                applyGainOrClear (buffer, channel, n, inputGain);
+        }
 
         if (fading)
         {
@@ -196,8 +242,9 @@ void SonoveilDSPBase::processBlock (juce::AudioBuffer<float>& buffer, int numSam
 
                 for (int i = 0; i < count; ++i)
                 {
-                    limitedLeft[i] = buffer.getSample (0, start + i) * inputGain;
-                    limitedRight[i] = buffer.getSample (1, start + i) * inputGain;
+                    const float gain = inputGains != nullptr ? inputGains[start + i] : inputGain;
+                    limitedLeft[i] = buffer.getSample (0, start + i) * gain;
+                    limitedRight[i] = buffer.getSample (1, start + i) * gain;
                 }
 
                 PKL_Limiter_processSamplesStereo_float (limiter, limitedLeft, limitedRight,
@@ -252,6 +299,30 @@ void SonoveilDSPBase::processBlock (juce::AudioBuffer<float>& buffer, int numSam
 
             limiterState = LimiterState::fadingIn;
         }
+    }
+}
+
+void SonoveilDSPBase::applyMasterGain (juce::AudioBuffer<float>& buffer, int n, const BlockSettings& settings) noexcept
+{
+    const float target = settings.masterGainBypassed ? 1.0f : sonoveil::decibelsToGain (settings.masterGainDb);
+
+    // Silence before the limiters is not enough while their look-ahead still holds older audio.
+    const bool limitersHoldAudio = limiter != nullptr && outputLimiter != nullptr && limiterState != LimiterState::off
+                                && n < PKL_Limiter_getLatency (limiter) + PKL_OutputLimiter_getLatency (outputLimiter);
+
+    if (snapGains && (firstBlock || ! limitersHoldAudio))
+        masterGain.snapTo (target);
+    else
+        masterGain.setTarget (target);
+
+    const float* gains = rampGains (masterGain, 1, n);
+
+    for (int channel = 0; channel < juce::jmin (2, buffer.getNumChannels()); ++channel)
+    {
+        if (gains != nullptr)
+            juce::FloatVectorOperations::multiply (buffer.getWritePointer (channel), gains, n);
+        else
+            applyGainOrClear (buffer, channel, n, masterGain.getCurrent());
     }
 }
 

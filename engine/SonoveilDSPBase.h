@@ -36,8 +36,11 @@ int getHeadsetLatencySamples (int type, int limiterLatency, bool limiterOn, bool
     The base owns what the rendering needs besides the loudspeaker strips (asset loader, user
     bank, channel order, HRIR resampler, loudness meter, both limiters) and fixes the order of
     a block: the balance gains of the block, the concrete rendering (which applies them), loudness
-    metering of the binaural pair, then the limiter stage with its one-block bypass crossfade. The
-    rendering itself is behind the pure virtual hooks that `SonoveilDSP` implements.
+    metering of the binaural pair, the limiter stage with its one-block bypass crossfade, then the
+    master gain. The limiter's input gain and the master gain (and its bypass) move over
+    `sonoveil::switchRampSeconds`, taken at once in the first block after `initialize` and while
+    everything is silent. The rendering itself is behind the pure virtual hooks that `SonoveilDSP`
+    implements.
 
     Threads: `initialize` runs where the host prepares, never during `processBlock`, which runs on
     the audio thread. The loading operations run either on the audio thread in the processor's
@@ -73,6 +76,8 @@ public:
         bool limiterBypassed = false;
         float limiterInputGainDb = 0.0f;
         bool speakerDelaysBypassed = true;
+        float masterGainDb = 0.0f;         // on the limited pair, last
+        bool masterGainBypassed = false;
     };
 
     /** A model of the downloaded headphone list as the renderer keeps it. */
@@ -232,6 +237,18 @@ private:
     bool snapBalance = true;
 
     void prepareBalanceGains (const BlockSettings& settings, int numSamples) noexcept;
+
+    // The limiter's input gain and the master gain; the gains of a ramping block are written out
+    // sample by sample (channel 0 input gain, channel 1 master gain).
+    sonoveil::LinearRamp limiterInputGain, masterGain;
+    juce::AudioBuffer<float> gainRamps { 2, 512 };
+    bool snapGains = true, firstBlock = true;
+
+    /** The gain of each sample of the block from `ramp` (null when it stands still, at its
+        current value). */
+    const float* rampGains (sonoveil::LinearRamp& ramp, int channel, int numSamples) noexcept;
+    void processLimiters (juce::AudioBuffer<float>& buffer, int numSamples, const BlockSettings& settings) noexcept;
+    void applyMasterGain (juce::AudioBuffer<float>& buffer, int numSamples, const BlockSettings& settings) noexcept;
 
     LimiterState limiterState = LimiterState::on;
     bool limiterBypassed = false;

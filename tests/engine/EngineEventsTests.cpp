@@ -53,6 +53,7 @@ struct RecordingListener : EngineEvents::Listener
     void statusCheckFinished() override { record (statusChecks); }
     void headphoneListChanged() override { record (headphoneLists); }
     void headphoneLibrariesChecked() override { record (libraryPasses); }
+    void stateRestored() override { record (restores); }
 
     void record (int& counter)
     {
@@ -66,6 +67,7 @@ struct RecordingListener : EngineEvents::Listener
     int total() const { return customOrder + savedWritten + savedFailed + statusChecks + headphoneLists + libraryPasses; }
 
     int customOrder = 0, savedWritten = 0, savedFailed = 0, statusChecks = 0, headphoneLists = 0, libraryPasses = 0;
+    int restores = 0;   // not in total (): the older cases never raise it
     int offMessageThread = 0;
     std::function<void()> onEvent;
 };
@@ -263,6 +265,30 @@ TEST_F (ProcessorEvents, SavesAndServiceCallbacksFromWorkersArriveOnTheMessageTh
 
     p.events.addListener (&listener);
     EXPECT_EQ (p.apiHelper.statusCheckListener.load(), statusListener);
+}
+
+TEST_F (ProcessorEvents, OnlyAnAppliedStateIsReportedAsRestored)
+{
+    juce::MemoryBlock saved;
+    p.getStateInformation (saved);
+
+    juce::MemoryBlock foreign;
+    juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("SomethingElse"), foreign);
+    const char garbage[] = "not a state";
+
+    // Refused states leave everything, the interface's view included, as it was.
+    p.setStateInformation (foreign.getData(), (int) foreign.getSize());
+    p.setStateInformation (garbage, (int) sizeof (garbage));
+    runMessageLoopFor (4 * EngineEvents::pollIntervalMs);
+    EXPECT_EQ (listener.restores, 0);
+
+    // An applied one is told once, at the next poll.
+    p.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (listener.restores, 0);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return listener.restores == 1; }));
+    runMessageLoopFor (4 * EngineEvents::pollIntervalMs);
+    EXPECT_EQ (listener.restores, 1);
+    EXPECT_EQ (listener.offMessageThread, 0);
 }
 
 TEST_F (ProcessorEvents, EventsRaisedBeforeTheListenerLeftAreNotDelivered)

@@ -23,6 +23,7 @@ namespace
     struct RendererState
     {
         int layout = layout714Smpte;
+        float lfeCutoff = 120.0f, lfeBypass = 0.0f;
         SonoveilDSPBase::BlockSettings settings;
     };
 
@@ -48,11 +49,13 @@ namespace
         state.settings.balanceBypassed = false;
         state.settings.limiterBypassed = true;
         state.settings.speakerDelaysBypassed = false;
+        state.settings.masterGainDb = 0.0f;
+        state.settings.masterGainBypassed = false;
         return state;
     }
 
     /** A 1 kHz tone at -20 dBFS on the first eight host channels, each with a phase of its own,
-        so that any change of routing changes the pair. */
+        so that any change of routing changes the pair (in 7.1.4 the fourth is the LFE). */
     juce::AudioBuffer<float> tones()
     {
         juce::AudioBuffer<float> input (16, total);
@@ -123,6 +126,18 @@ TEST (RendererSwitches, NoChangeDuringPlaybackStepsBeyondTheSignalsOwnStep)
           [] (RendererState& s) { s.layout = layoutStereo; s.settings.balanceDb = -2.0f; }, true },
         { "layout 7.1.4 SMPTE to Logic", [] (RendererState&) {}, [] (RendererState& s) { s.layout = layout714Logic; }, false, 1.2f },
         { "layout 7.1.4 to stereo", [] (RendererState&) {}, [] (RendererState& s) { s.layout = layoutStereo; }, false, 1.2f },
+        { "master gain bypass on", [] (RendererState& s) { s.settings.masterGainDb = -6.0f; },
+          [] (RendererState& s) { s.settings.masterGainDb = -6.0f; s.settings.masterGainBypassed = true; }, false },
+        { "master gain bypass off", [] (RendererState& s) { s.settings.masterGainDb = -6.0f; s.settings.masterGainBypassed = true; },
+          [] (RendererState& s) { s.settings.masterGainDb = -6.0f; }, false },
+        { "master gain 0 to -6 dB", [] (RendererState&) {}, [] (RendererState& s) { s.settings.masterGainDb = -6.0f; }, true },
+        { "limiter input gain 0 to -6 dB", [] (RendererState& s) { s.settings.limiterBypassed = false; },
+          [] (RendererState& s) { s.settings.limiterBypassed = false; s.settings.limiterInputGainDb = -6.0f; }, true },
+        { "LFE bypass on", [] (RendererState&) {}, [] (RendererState& s) { s.lfeBypass = 1.0f; }, false },
+        { "LFE bypass off", [] (RendererState& s) { s.lfeBypass = 1.0f; }, [] (RendererState& s) { s.lfeBypass = 0.0f; }, false },
+        { "LFE cut-off 120 to 1000 Hz", [] (RendererState&) {}, [] (RendererState& s) { s.lfeCutoff = 1000.0f; }, true },
+        { "LFE cut-off 1000 to 500 Hz", [] (RendererState& s) { s.lfeCutoff = 1000.0f; },
+          [] (RendererState& s) { s.lfeCutoff = 500.0f; }, true },
     };
 
     const auto input = tones();
@@ -138,6 +153,8 @@ TEST (RendererSwitches, NoChangeDuringPlaybackStepsBeyondTheSignalsOwnStep)
         c.after (after);
 
         harness.renderer.setSurroundLayout (before.layout, false);
+        harness.lfeCutoff = before.lfeCutoff;
+        harness.lfeBypass = before.lfeBypass;
         harness.install(); // a fresh start: the pending EQ, no history
 
         juce::AudioBuffer<float> output (2, total), buffer (16, blockSize);
@@ -145,7 +162,11 @@ TEST (RendererSwitches, NoChangeDuringPlaybackStepsBeyondTheSignalsOwnStep)
         for (int start = 0; start < total; start += blockSize)
         {
             if (start == changeAt)
+            {
                 harness.renderer.setSurroundLayout (after.layout, false);
+                harness.lfeCutoff = after.lfeCutoff;
+                harness.lfeBypass = after.lfeBypass;
+            }
 
             for (int channel = 0; channel < 16; ++channel)
                 buffer.copyFrom (channel, 0, input, channel, start, blockSize);

@@ -134,7 +134,7 @@ VantorAudioProcessorEditor::VantorAudioProcessorEditor (SonoveilAudioProcessor& 
     // row of the list the service gave.
     const auto headphoneList = apiHelper.getHeadphoneResource();
     headsetMenu.list.update (headphoneList, headsetMenu.searchBar);
-    studioMenu.settingsTab.hrtfIntensitySlider.defaultValue = (float) headphoneList.clarity_default;
+    studioMenu.settingsTab.hrtfIntensitySlider.setDefaultValue ((float) headphoneList.clarity_default);
     headphoneModelAttachment = std::make_unique<ComponentAttachment> (parameters, "headphoneModel", headsetMenu.list);
 
     headsetUpdateMessage.setComponentID ("headsetUpdateMessage");

@@ -5,7 +5,11 @@
 #include "ui/catalogue/StudioInfo.h"
 #include "ui/editor/menus/HeadsetMenu.h"
 #include "ui/editor/menus/SearchBar.h"
+#include "ui/studio/StereoDecibelMeter.h"
 #include "ui/studio/StudioInfoPanel.h"
+#include "ui/studio/StudioMenuHeadphonesTab.h"
+#include "ui/studio/StudioMenuLimiterTab.h"
+#include "ui/studio/StudioMenuSettingsTab.h"
 #include "ui/studio/StudioTabStandIns.h"
 #include "ui/toolkit/ToggleLookAndFeels.h"
 
@@ -61,15 +65,15 @@ public:
     int roomPictureIndex = 5;
     sonoveil::standin::StudioMenuMainSurroundTab mainTab;
     sonoveil::standin::StudioMenuInputsTab inputsTab;
-    sonoveil::standin::StudioMenuHeadphonesTab headphonesTab;
-    sonoveil::standin::StudioMenuLimiterTab limiterTab;
-    sonoveil::standin::StudioMenuSettingsTab settingsTab;
+    StudioMenuHeadphonesTab headphonesTab;
+    StudioMenuLimiterTab limiterTab;
+    StudioMenuSettingsTab settingsTab;
     sonoveil::standin::StudioMenuDescriptionPanel descriptionPanel;
     StudioInfoPanel studioList;
     SearchBar studiosBar;
     SearchBar tabBar;
     int selectedTab = 0;
-    sonoveil::standin::StereoDecibelMeter outputMeter { 218 };
+    StereoDecibelMeter outputMeter { 218 };
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StudioMenu)

@@ -206,7 +206,7 @@ TEST_F (EditorFixture, ControlsShowTheParametersAndFollowThemFromAnyThread)
     EXPECT_NEAR (menu.outputMeter.gainSlider.getNormalizedValue(), 5.0f / 9.0f, 1.0e-5f);
     EXPECT_TRUE (menu.headphonesTab.headphonesBypassToggle.getToggleState());
     EXPECT_EQ (editor->headsetMenu.list.listeners.size(), 1u) << "headphoneModel is bound";
-    EXPECT_FLOAT_EQ (menu.settingsTab.hrtfIntensitySlider.defaultValue, (float) processor->apiHelper.getHeadphoneResource().clarity_default);
+    EXPECT_FLOAT_EQ (menu.settingsTab.hrtfIntensitySlider.getDefaultValue(), (float) processor->apiHelper.getHeadphoneResource().clarity_default);
 
     std::thread automation ([&] { setPlain ("ambience", 20.0f); });
     automation.join();

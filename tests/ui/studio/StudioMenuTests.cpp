@@ -148,7 +148,7 @@ TEST_F (StripFixture, AHeadphoneWithoutPresetsGreysTheEqAmountAfterReloadingItsE
     EXPECT_FALSE (tab.presetAmountSlider.valueLabel.isEditableOnSingleClick());
     EXPECT_EQ (tab.presetAmountSlider.valueLabel.findColour (juce::Label::textColourId), juce::Colour (0xff3d3d3d));
     EXPECT_TRUE (tab.downloadNotice.isVisible());
-    EXPECT_EQ (tab.downloadNotice.getText(), "Please wait, still downloading.");
+    EXPECT_EQ (tab.downloadNotice.textField.getText(), "Please wait, still downloading.");
 
     // A model with presets reverses all three.
     tab.setPresetsSupported (true);
@@ -168,14 +168,14 @@ TEST_F (StripFixture, TheLimiterToggleGreysTheLimiterAndTheMeterKnowsIt)
 
     s.tabBar.toggleButton.setToggleState (true, juce::sendNotificationSync);
     EXPECT_TRUE (s.outputMeter.limiterBypassed);
-    EXPECT_TRUE (s.limiterTab.limiterThresholdSlider.greyed);
+    EXPECT_TRUE (s.limiterTab.limiterThresholdSlider.disabled);
     EXPECT_TRUE (s.limiterTab.engaged) << "unchanged until the meter's next change";
 
     s.outputMeter.limiterCallback (true);
     EXPECT_FALSE (s.limiterTab.engaged) << "never engaged while bypassed";
 
     s.tabBar.toggleButton.setToggleState (false, juce::sendNotificationSync);
-    EXPECT_FALSE (s.limiterTab.limiterReleaseSlider.greyed);
+    EXPECT_FALSE (s.limiterTab.limiterReleaseSlider.disabled);
     EXPECT_FALSE (s.outputMeter.limiterBypassed);
 }
 
