@@ -73,7 +73,7 @@ void VantorAudioProcessorEditor::headphoneListChanged()
 {
     const auto list = apiHelper.getHeadphoneResource();
     headsetMenu.list.update (list, headsetMenu.searchBar);
-    studioMenu.settingsTab.hrtfIntensitySlider.defaultValue = (float) list.clarity_default;
+    studioMenu.settingsTab.hrtfIntensitySlider.setDefaultValue ((float) list.clarity_default);
     headsetUpdateMessage.update (list);
 }
 
