@@ -21,8 +21,9 @@ namespace sonoveil
     While it has listeners, the hub is also the service client's status-check listener, so that
     the client's worker-thread callbacks become events as well.
 
-    Threads: `addListener`, `removeListener`, `connectStatusChecks` and `disconnectStatusChecks`
-    on the message thread (the first two also under its lock); the `raise` functions and `isMessageThread` on any thread. Polling runs
+    Threads: `addListener` and `removeListener` on the message thread or with the message
+    manager locked; `connectStatusChecks` and `disconnectStatusChecks` on the message thread;
+    the `raise` functions and `isMessageThread` on any thread. Polling runs
     from `startPolling` until `stopPolling` or destruction, which may happen on another thread
     once no listener is left. */
 class EngineEvents : private juce::Timer,

@@ -165,6 +165,17 @@ bool ComboBoxPersistenceManager::presetExists (const juce::String& name, int& in
     return false;
 }
 
+bool ComboBoxPersistenceManager::loadData (int index, UserData& data)
+{
+    const Lock guard (lock);
+
+    if (index < 0 || index >= bank.getNumChildren())
+        return false;
+
+    loadData (bank.getChild (index), data);
+    return true;
+}
+
 std::vector<std::string> ComboBoxPersistenceManager::getUserNames()
 {
     const Lock guard (lock);
@@ -450,6 +461,33 @@ bool ComboBoxPersistenceManager::removeUser (const juce::String& name)
 
     savePresetFile();
     return record.isValid();
+}
+
+int ComboBoxPersistenceManager::removeUsersAfterFirst (const std::function<bool (const UserData&)>& shouldRemove)
+{
+    const Lock guard (lock);
+    int removed = 0;
+
+    for (int i = 1; i < bank.getNumChildren();)
+    {
+        UserData data;
+        loadData (bank.getChild (i), data);
+
+        if (shouldRemove != nullptr && shouldRemove (data))
+        {
+            bank.removeChild (i, nullptr);
+            ++removed;
+        }
+        else
+        {
+            ++i;
+        }
+    }
+
+    if (removed > 0)
+        savePresetFile();
+
+    return removed;
 }
 
 void ComboBoxPersistenceManager::setHRTFUpdateShown (const juce::String& name, bool shown)

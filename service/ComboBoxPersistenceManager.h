@@ -4,6 +4,7 @@
 
 #include "engine/storage/PersistenceManager.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +41,9 @@ namespace corvex
 
         /** Copies the user's record; false and `data` untouched when there is none. */
         bool loadData (const juce::String& name, UserData& data);
+
+        /** Copies the record at `index`; false and `data` untouched when there is none. */
+        bool loadData (int index, UserData& data);
 
         /** Copies one record, every field from its key. */
         void loadData (const juce::ValueTree& record, UserData& data);
@@ -104,6 +108,12 @@ namespace corvex
             removed. The selected index is left as it is: one that points past the last user
             reads as 0. */
         bool removeUser (const juce::String& name);
+
+        /** Removes, in one locked step, every record after the first whose copy `shouldRemove`
+            accepts (examined once each, in record order), then saves once when any went, so a
+            worker's change cannot land between the test and the removal. Returns how many went.
+            The selected index is left as it is. */
+        int removeUsersAfterFirst (const std::function<bool (const UserData&)>& shouldRemove);
 
         // Notice bookkeeping (each saves) -------------------------------------------------
 

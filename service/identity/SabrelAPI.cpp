@@ -13,7 +13,8 @@ namespace
 
     juce::String queryValue (const juce::String& value)
     {
-        return juce::URL::addEscapeChars (value, true);
+        // Brackets too: every character of a value but letters, digits and "-._~" is escaped.
+        return juce::URL::addEscapeChars (value, true, false);
     }
 }
 

@@ -57,15 +57,15 @@ VantorAudioProcessorEditor::VantorAudioProcessorEditor (SonoveilAudioProcessor& 
       editorHeight (geometry.editorHeight),
       onboarding (assetsLoader, editorHeight, accountStore, processor),
       headsetCatalogue (assetsLoader),
-      updatesInfoLayer ("updatesInfoLayer", editorWidth, editorHeight),
-      forceSoftwareUpdateLayer ("forceSoftwareUpdateLayer", editorWidth, editorHeight),
+      updatesInfoLayer (editorHeight),
+      forceSoftwareUpdateLayer (editorHeight),
       headsetMenu (assetsLoader, headsetCatalogue, studioHeight),
-      userMenu (assetsLoader, accountStore, apiHelper, *this, p.wrapperType == juce::AudioProcessor::wrapperType_Standalone),
+      userMenu (assetsLoader, accountStore, *this, p.wrapperType == juce::AudioProcessor::wrapperType_Standalone),
       studioBackground (processor, studioHeight, hideControlsButton, hideStudioButton),
       studioBanner (assetsLoader),
       studioMenu (processor, assetsLoader, studios, studioBackground.pageControl),
-      disabledStateLayer ("disabledStateLayer", editorWidth, editorHeight),
-      missingComponentsLayer ("missingComponentsLayer", editorWidth, editorHeight),
+      disabledStateLayer (assetsLoader, editorHeight),
+      missingComponentsLayer (assetsLoader, editorHeight),
       masterGainAttachment (parameters, "masterGain", studioMenu.outputMeter.gainSlider),
       ambienceAttachment (parameters, "ambience", studioMenu.mainTab.ambienceSlider),
       hrtfBankSlotAttachment (parameters, "hrtfBankSlot", userMenu.userList),
@@ -88,7 +88,6 @@ VantorAudioProcessorEditor::VantorAudioProcessorEditor (SonoveilAudioProcessor& 
 {
     setComponentID ("editor");
 
-    accountStore.addListener (this);
     setSize (editorWidth, editorHeight);
 
     // A click anywhere on the picture closes both menus; the loudspeaker pages belong to the
@@ -154,19 +153,29 @@ VantorAudioProcessorEditor::VantorAudioProcessorEditor (SonoveilAudioProcessor& 
 
     addChildComponent (disabledStateLayer);
     addAndMakeVisible (userMenu);
+    userMenu.userList.userInOnboarding = [this] { return userInOnboarding(); };
 
     if (isSmallScreen && studioHeight <= largestStudioHeightWithStrip)
         showControls();
 
+    updatesInfoLayer.setComponentID ("updatesInfoLayer");
+    forceSoftwareUpdateLayer.setComponentID ("forceSoftwareUpdateLayer");
     addChildComponent (updatesInfoLayer);
     addChildComponent (forceSoftwareUpdateLayer);
 
-    apiHelper.statusCheckListener = this;
+    // Results of workers, the saving thread and the audio thread come through the processor's
+    // hub, which is then the service client's status-check listener.
+    processor.events.addListener (this);
+
+    makeOpeningDecision();
 
     addChildComponent (missingComponentsLayer);
+    missingComponentsLayer.beginButton.onClick = [this] { if (onBegin) onBegin(); };
+    missingComponentsLayer.returnButton.onClick = [this] { if (onReturn) onReturn(); };
     addChildComponent (tutorial);
     tutorial.loadImages (assetsLoader);
     tutorial.page6.okButton.onClick = [this] { tutorialFinished(); };
+    userMenu.playTutorialButton.onClick = [this] { startTutorial(); };
 
     studioBackground.layoutComboBox = &studioMenu.mainTab.layoutComboBox;
     studioMenu.mainTab.layoutComboBox.addListener (&studioBackground);
@@ -182,15 +191,14 @@ VantorAudioProcessorEditor::~VantorAudioProcessorEditor()
     studioMenu.outputMeter.stopTimer();
     studioMenu.studioList.stopTimer();
 
-    // The service client calls its listener only under the message manager's lock, and the store
-    // tells its listeners under its own lock, which removing takes: once both are cleared here,
-    // no call into this editor is running or can start.
-    // Only its own registration: the engine's event hub may hold the client's one place.
-    corvex::ApiHelper::StatusCheckListener* self = this;
-    apiHelper.statusCheckListener.compare_exchange_strong (self, nullptr);
+    // The hub calls its listeners on the message thread only: once removed here, no call into
+    // this editor can come, not even for an event raised before.
+    processor.events.removeListener (this);
     onboarding.listener = nullptr;
     onboarding.downloadScreenListener = nullptr;
-    accountStore.removeListener (this);
+    userMenu.userList.userInOnboarding = nullptr;
+    missingComponentsLayer.beginButton.onClick = nullptr;
+    missingComponentsLayer.returnButton.onClick = nullptr;
 
     hideControlsButton.setLookAndFeel (nullptr);
     hideStudioButton.setLookAndFeel (nullptr);
@@ -237,6 +245,7 @@ void VantorAudioProcessorEditor::startTutorial()
     userMenu.setSelected (true);
     tutorial.setVisible (true);
     tutorial.page1.setVisible (true);
+    tutorialPending = false;
 }
 
 void VantorAudioProcessorEditor::tutorialFinished()
@@ -338,49 +347,5 @@ void VantorAudioProcessorEditor::disableAllButtonsKeyboardFocus (VantorAudioProc
     }
 }
 
-//==================================================================================================
-// What the editor does with these results is the dispatcher's, which is not built yet: the
-// calls from other threads only leave flags for the message thread.
-
-void VantorAudioProcessorEditor::userSelectionChanged (int index) { lastUserIndex = index; }
-void VantorAudioProcessorEditor::userRequestedNewImage (int) {}
-void VantorAudioProcessorEditor::userRequestedRemoval (int) {}
-void VantorAudioProcessorEditor::userHasHRTFUpdate (int) {}
-void VantorAudioProcessorEditor::userHasSoftwareUpdate (int) {}
-void VantorAudioProcessorEditor::presetsChanged (const juce::String&, bool, bool) {}
-
-void VantorAudioProcessorEditor::statusCheckCallback()
-{
-    statusCheckPending = true;
-    startTimer (500);
-}
-
-void VantorAudioProcessorEditor::headphoneResourceCallback()
-{
-    headphoneListPending = true;
-}
-
-void VantorAudioProcessorEditor::linearPhaseReloadCallback() {}
-void VantorAudioProcessorEditor::linearPhaseUnloadCallback() {}
-
-void VantorAudioProcessorEditor::externalHeadphoneLibrariesCallback()
-{
-    headphoneLibrariesPending = true;
-}
-
 bool VantorAudioProcessorEditor::isInterestedInFileDrag (const juce::StringArray&) { return false; }
 void VantorAudioProcessorEditor::filesDropped (const juce::StringArray&, int, int) {}
-
-void VantorAudioProcessorEditor::presetsSaved (bool fileWritten)
-{
-    if (! fileWritten)
-        lastSaveFailed = true;
-
-    presetsSavedPending = true;
-    startTimer (500);
-}
-
-void VantorAudioProcessorEditor::timerCallback()
-{
-    stopTimer();
-}

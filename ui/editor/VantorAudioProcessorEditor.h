@@ -1,16 +1,19 @@
 #pragma once
 
+#include "engine/EngineEvents.h"
 #include "engine/SonoveilAudioProcessor.h"
-#include "engine/storage/PersistenceManager.h"
 #include "service/ApiHelper.h"
 #include "ui/catalogue/HeadsetCollections.h"
-#include "ui/editor/EditorScreenStandIns.h"
+#include "ui/editor/DisabledStateLayer.h"
+#include "ui/editor/MissingComponentsLayer.h"
 #include "ui/onboarding/OnboardingManager.h"
 #include "ui/onboarding/TutorialManager.h"
+#include "ui/onboarding/UpdateNotices.h"
 #include "ui/editor/StudioBackground.h"
 #include "ui/studio/StudioMenu.h"
 #include "ui/editor/menus/HeadsetMenu.h"
 #include "ui/editor/menus/HeadsetUpdateMessage.h"
+#include "ui/editor/menus/UserMenu.h"
 #include "ui/toolkit/ButtonLookAndFeels.h"
 #include "ui/toolkit/ComponentAttachment.h"
 
@@ -30,15 +33,15 @@
     opens with the strip hidden. The two hide buttons cycle three layouts (everything; studio
     only; strip under the banner).
 
-    Built and destroyed on the message thread (or with the message manager locked); the
-    service client and the account store call in from their own threads, and those calls only
-    raise flags for the message thread. */
+    Built and destroyed on the message thread (or with the message manager locked). Results of
+    the service client's worker, the account store's saving thread and the audio thread reach it
+    only through the processor's event hub, on the message thread; the dispatcher timer (500 ms)
+    then handles them in a fixed order: status check, save, missing profile. */
 class VantorAudioProcessorEditor : public juce::AudioProcessorEditor,
-                                   public sonoveil::standin::UserInfoListener,
+                                   public UserInfo::Listener,
                                    public corvex::OnboardingListener,
-                                   public corvex::ApiHelper::StatusCheckListener,
                                    public juce::FileDragAndDropTarget,
-                                   public PersistenceManager::Listener,
+                                   public sonoveil::EngineEvents::Listener,
                                    private juce::Timer
 {
 public:
@@ -60,19 +63,15 @@ public:
     // Onboarding (message thread).
     void presetsChanged (const juce::String& user, bool newProfileStored, bool noTutorial) override;
 
-    // Service client (its sync thread, under the message manager's lock).
-    void statusCheckCallback() override;
-    void headphoneResourceCallback() override;
-    void linearPhaseReloadCallback() override;
-    void linearPhaseUnloadCallback() override;
-    void externalHeadphoneLibrariesCallback() override;
+    // The engine's events (message thread, from the processor's hub).
+    void statusCheckFinished() override;
+    void headphoneListChanged() override;
+    void headphoneLibrariesChecked() override;
+    void presetsSaved (bool fileWritten) override;
 
     // No file dropped on the editor is ever taken.
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
-
-    // Account store (the saving thread, store lock held).
-    void presetsSaved (bool fileWritten) override;
 
     /** Shows or hides the control strip and resizes the editor; hiding it while the studio is
         hidden shows the studio first. */
@@ -100,6 +99,53 @@ public:
 
     /** What the tour's last step does: back to the Main tab, tour hidden. */
     void tutorialFinished();
+
+    //==============================================================================================
+    // The dispatcher (message thread).
+
+    /** The first screen: onboarding, waiting layer or studio, as the stored users call for. */
+    void makeOpeningDecision();
+
+    /** Recalls the selected user's profile, or resumes an unfinished onboarding; then the
+        notices. */
+    void initializeForFTUI();
+
+    void handleStatusCheck();
+    void handlePresetsSaved();
+    void handleHrtfMissing();
+
+    /** The notices for the selected user; recalls its profile first. */
+    void setOtherInfo();
+
+    /** Recalls the profile of the user at `index` with processing suspended; false (and the
+        processor's audio gate closed) when it cannot be loaded. */
+    bool recallProfile (int index);
+
+    void triggerUpdateAlert (const corvex::UserStatus& status, const corvex::UserData& user);
+
+    /** The user asked whether a newer profile exists: waits for a status check. */
+    void checkStatusForUpdate();
+
+    /** Asks the service client for a status check of the selected user within 500 ms. */
+    void requestStatusCheck();
+
+    /** Busy: "+", "-", "Personalize" and the user list disabled while a check is awaited. */
+    void setUserMenuBusy (bool busy);
+
+    /** The selected user's index (the bank's "lastSelectedPreset", 0 when out of range) and
+        record (empty without one). */
+    int getSelectedIndex();
+    corvex::UserData loadSelectedUser (int& index);
+
+    /** The user an onboarding flow is serving right now; empty while none is. */
+    juce::String userInOnboarding() const;
+
+    /** The dispatcher timer runs: a result waits for its tick. */
+    bool isDispatching() const { return isTimerRunning(); }
+
+    /** Handlers that later steps install (the error layer's "Begin" and "Return"). Each is
+        called by the button of that name; empty does nothing. */
+    std::function<void()> onBegin, onReturn;
 
     //==============================================================================================
     SonoveilAudioProcessor& processor;
@@ -131,22 +177,20 @@ public:
     std::atomic<bool> statusCheckPending { false };
     std::atomic<bool> presetsSavedPending { false };
     std::atomic<bool> hrtfMissingPending { false };
-    std::atomic<bool> headphoneListPending { false };
-    std::atomic<bool> headphoneLibrariesPending { false };
 
     OnboardingManager onboarding;
     int lastUserIndex = -1;
     BrellicHeadsets headsetCatalogue;
-    sonoveil::standin::Screen updatesInfoLayer;
-    sonoveil::standin::Screen forceSoftwareUpdateLayer;
+    UpdatesInfoLayer updatesInfoLayer;
+    ForceSoftwareUpdateLayer forceSoftwareUpdateLayer;
     HeadsetMenu headsetMenu;
     HeadsetUpdateMessage headsetUpdateMessage;
-    sonoveil::standin::UserMenu userMenu;
+    UserMenu userMenu;
     StudioBackground studioBackground;
     StudioBanner studioBanner;
     StudioMenu studioMenu;
-    sonoveil::standin::Screen disabledStateLayer;
-    sonoveil::standin::Screen missingComponentsLayer;
+    DisabledStateLayer disabledStateLayer;
+    MissingComponentsLayer missingComponentsLayer;
 
     // Parameter bindings: each pushes the parameter's value into its control as it is built.
     ComponentAttachment masterGainAttachment;
@@ -190,6 +234,9 @@ private:
     VantorAudioProcessorEditor (SonoveilAudioProcessor& processor, const Geometry& geometry);
 
     void timerCallback() override;
+
+    /** Minimum Phase toggle and HRTF intensity slider from the loaded profile's data. */
+    void updateProfileControls();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VantorAudioProcessorEditor)
 };

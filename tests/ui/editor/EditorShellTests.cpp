@@ -2,6 +2,7 @@
 
 #include "engine/EditorFactory.h"
 
+#include "EditorTestSupport.h"
 #include "UiTestSupport.h"
 
 #include <TestFolders.h>
@@ -16,11 +17,15 @@ using namespace sonoveil::test;
 
 namespace
 {
-    /** A processor in a scratch program folder: no stored user, no asset library, no service. */
+    /** A processor in a scratch program folder: one user who has signed in (so the editor opens
+        onto the studio), no asset library, a service that cannot be reached. */
     struct EditorFixture : public ::testing::Test
     {
         ScopedProgramFolder folder;
+        ScopedServiceSettings offline { closedServiceSettings() };
         std::unique_ptr<SonoveilAudioProcessor> processor = std::make_unique<SonoveilAudioProcessor> (16);
+
+        EditorFixture() { addFinishedUser (processor->renderer.userBank, "ann@example.org"); }
 
         std::unique_ptr<VantorAudioProcessorEditor> open (int screenHeight)
         {
@@ -226,10 +231,13 @@ TEST_F (EditorFixture, IsRegisteredWhileItLivesAndLeavesNothingBehind)
     auto& store = processor->renderer.userBank;
     auto* speakerPage = processor->studios.getCollection().front()->speakerPages.front();
 
+    const auto storeListeners = store.listeners;
     auto editor = open (1080);
     auto* raw = editor.get();
-    EXPECT_EQ (store.listeners.count (raw), 1u);
-    EXPECT_EQ (processor->apiHelper.statusCheckListener.load(), raw);
+    // Saves and status checks reach the editor through the processor's event hub, which holds
+    // the service client's one listener place while the editor listens to it.
+    EXPECT_EQ (store.listeners, storeListeners);
+    EXPECT_NE (processor->apiHelper.statusCheckListener.load(), nullptr);
     EXPECT_EQ (editor->onboarding.listener, raw);
     EXPECT_EQ (editor->onboarding.downloadScreenListener, raw);
     EXPECT_TRUE ((bool) speakerPage->onClick);
@@ -239,7 +247,7 @@ TEST_F (EditorFixture, IsRegisteredWhileItLivesAndLeavesNothingBehind)
     EXPECT_FALSE (editor->headsetMenu.open) << "a click on the picture closes the menus";
 
     editor.reset();
-    EXPECT_EQ (store.listeners.count (raw), 0u);
+    EXPECT_EQ (store.listeners, storeListeners);
     EXPECT_EQ (processor->apiHelper.statusCheckListener.load(), nullptr);
     EXPECT_FALSE ((bool) speakerPage->onClick);
 }
@@ -283,11 +291,13 @@ TEST_F (EditorFixture, ServiceAndStoreCallsFromOtherThreadsOnlyLeaveFlags)
 
     std::thread worker ([&]
     {
-        editor->statusCheckCallback();
-        editor->presetsSaved (false);
+        processor->apiHelper.statusCheckListener.load()->statusCheckCallback();
+        processor->presetsSaved (false);
     });
     worker.join();
 
+    EXPECT_FALSE (editor->statusCheckPending.load()) << "the message thread takes them over";
+    ASSERT_TRUE (pumpUntil ([&] { return editor->statusCheckPending.load() && editor->presetsSavedPending.load(); }));
     EXPECT_TRUE (editor->statusCheckPending.load());
     EXPECT_TRUE (editor->presetsSavedPending.load());
     EXPECT_TRUE (editor->lastSaveFailed.load());

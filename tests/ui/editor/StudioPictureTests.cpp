@@ -1,5 +1,6 @@
 #include "ui/editor/VantorAudioProcessorEditor.h"
 
+#include "EditorTestSupport.h"
 #include "UiTestSupport.h"
 #include "../studio/StudioTestSupport.h"
 
@@ -23,6 +24,7 @@ namespace
     struct PictureFixture : public ::testing::Test
     {
         ScopedProgramFolder folder;
+        ScopedServiceSettings offline { closedServiceSettings() };   // the opening's requests stay here
         std::unique_ptr<SonoveilAudioProcessor> processor = std::make_unique<SonoveilAudioProcessor> (16);
         const ScopedScreenHeight height { 1080 };
         std::unique_ptr<VantorAudioProcessorEditor> editor = std::make_unique<VantorAudioProcessorEditor> (*processor);

@@ -10,7 +10,7 @@ namespace sonoveil::test
         chevron 126, the settings icon 128, the shopping cart 129) as a filled square each. */
     inline const void* menuAssetWithSize (int assetId, int* numBytes)
     {
-        if (assetId == 126 || assetId == 128 || assetId == 129)
+        if (assetId == 126 || assetId == 127 || assetId == 128 || assetId == 129)
         {
             static const juce::MemoryBlock square = []
             {

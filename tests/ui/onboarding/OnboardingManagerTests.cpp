@@ -274,6 +274,7 @@ TEST_F (EditorClosingTest, ClosingWhileTheServiceHoldsARequestReturnsAtOnce)
 TEST_F (EditorClosingTest, AnEditorDestroyedWithANavigationRequestPostedLeavesNoEffect)
 {
     store.createData (ada, false);
+    processor->editorOpened = true;   // a later editor, which keeps the unfinished first sign-in
     auto editor = open();
     ListenerRecorder listener;
     editor->onboarding.listener = &listener;

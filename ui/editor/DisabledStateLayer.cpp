@@ -1,0 +1,55 @@
+#include "ui/editor/DisabledStateLayer.h"
+
+#include "ui/catalogue/CatalogueAssets.h"
+
+namespace
+{
+    constexpr int logoAssetId = 20;
+    const juce::Rectangle<int> textBounds (13, 66, 260, 80);
+}
+
+DisabledStateLayer::DisabledStateLayer (const AssetsLoader& loader, int height)
+{
+    setComponentID ("disabledStateLayer");
+    setSize (width, height);
+    logo = CatalogueAssets::loadImage (loader, logoAssetId);
+
+    panel.setComponentID ("disabledStatePanel");
+    panel.setBounds (panelX, (height - 400) / 2, panelWidth, panelHeight);
+    addAndMakeVisible (panel);
+
+    textArea.setBounds (textBounds);
+    panel.addAndMakeVisible (textArea);
+}
+
+void DisabledStateLayer::clearText()
+{
+    textArea.setText ({}, {}, {});
+    textArea.setBounds (textBounds);
+    textArea.editor.setJustification (juce::Justification::left);
+}
+
+void DisabledStateLayer::setInfo (const juce::String&, const juce::String& kind)
+{
+    // The waiting layer says nothing in words: the dimmed window and the logo are the message.
+    if (kind == "StatusCheck")
+        textArea.setText ({}, {}, {});
+}
+
+void DisabledStateLayer::visibilityChanged()
+{
+    if (! isVisible())
+        return;
+
+    clearText();
+    panel.repaint();
+    repaint();
+}
+
+void DisabledStateLayer::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour::fromRGB (26, 26, 26).withAlpha (0.8f));
+
+    if (logo.isValid())
+        g.drawImage (logo, juce::Rectangle<float> (288.0f, 0.0f, 412.0f, 60.0f), juce::RectanglePlacement::stretchToFit);
+}
