@@ -14,6 +14,8 @@
 // they disturb less (they still evict its caches). block_phase_max_fraction is the largest, over
 // the 128 block positions of the renderer's longest period, of the median CPU time of the blocks
 // at that position: how evenly the convolvers spread their work, with little of the noise.
+// page_faults_per_second and preemptions_per_second (involuntary context switches) tell whether
+// slow blocks come from the renderer touching new memory or from other load taking the core.
 //
 // Arguments: layout ("surroundLayout": 0 stereo, 3 5.1, 13 7.1.4, 14 7.1.6), sample rate, block.
 
@@ -30,6 +32,7 @@
 #include <chrono>
 #include <ctime>
 #include <memory>
+#include <sys/resource.h>
 #include <thread>
 #include <vector>
 
@@ -212,6 +215,9 @@ namespace
         blockTimes.reserve (1 << 20);
         blockCpuTimes.reserve (1 << 20);
 
+        rusage usageBegin {};
+        getrusage (RUSAGE_THREAD, &usageBegin);
+
         for (auto _ : state)
         {
             double thisSecond = 0.0;
@@ -245,8 +251,14 @@ namespace
             ++seconds;
         }
 
+        rusage usageEnd {};
+        getrusage (RUSAGE_THREAD, &usageEnd);
+
         const double blockSeconds = (double) block / (double) rate;
         const double audioSeconds = (double) seconds * (double) (rate / block * block) / (double) rate;
+        state.counters["page_faults_per_second"] = (double) (usageEnd.ru_minflt + usageEnd.ru_majflt
+                                                             - usageBegin.ru_minflt - usageBegin.ru_majflt) / audioSeconds;
+        state.counters["preemptions_per_second"] = (double) (usageEnd.ru_nivcsw - usageBegin.ru_nivcsw) / audioSeconds;
         state.counters["core_fraction"] = total / audioSeconds;
         state.counters["core_fraction_best"] = bestSecond / ((double) (rate / block * block) / (double) rate);
         state.counters["cpu_core_fraction_best"] = bestCpuSecond / ((double) (rate / block * block) / (double) rate);
