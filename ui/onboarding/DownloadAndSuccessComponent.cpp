@@ -2,6 +2,7 @@
 
 #include "ui/catalogue/CatalogueAssets.h"
 #include "ui/onboarding/OnboardingText.h"
+#include "ui/onboarding/ReplaceWorker.h"
 
 #include "service/ComboBoxPersistenceManager.h"
 
@@ -15,18 +16,6 @@ namespace
 
     // The value the first successful answer sets, from which the animation counts on.
     constexpr double answeredProgress = 0.3;
-
-    template <typename Worker>
-    void replaceWorker (std::unique_ptr<Worker>& worker)
-    {
-        // The old worker neither writes the store nor reports; a download it had begun is
-        // dropped whole.
-        worker->store.exchange (nullptr);
-        worker->cancelled.exchange (true);
-        auto fresh = std::make_unique<Worker>();
-        fresh->callback = worker->callback;
-        worker = std::move (fresh);
-    }
 }
 
 DownloadAndSuccessComponent::DownloadAndSuccessComponent (const AssetsLoader& loader, int height,
@@ -177,8 +166,8 @@ void DownloadAndSuccessComponent::setInfo (const juce::String& user)
         if (pullClientThread->isThreadRunning() && user == info && genericProfile == requestedGeneric)
             return;
 
-        replaceWorker (pullClientThread);
-        replaceWorker (statusCheckThread);
+        onboarding::replaceWorker (pullClientThread);
+        onboarding::replaceWorker (statusCheckThread);
         enableControls (true);
     }
 

@@ -2,6 +2,7 @@
 
 #include "ui/catalogue/CatalogueAssets.h"
 #include "ui/onboarding/OnboardingText.h"
+#include "ui/onboarding/ReplaceWorker.h"
 #include "ui/toolkit/platform/LinkOpener.h"
 
 #include "service/ComboBoxPersistenceManager.h"
@@ -30,18 +31,6 @@ namespace
             return std::numeric_limits<int>::max();
 
         return tail.getIntValue();
-    }
-
-    template <typename Worker>
-    void replaceWorker (std::unique_ptr<Worker>& worker)
-    {
-        // The old worker neither writes the store nor reports; its destructor ends its request
-        // within a few tens of milliseconds and drops anything it had posted.
-        worker->store.exchange (nullptr);
-        worker->cancelled.exchange (true);
-        auto fresh = std::make_unique<Worker>();
-        fresh->callback = worker->callback;
-        worker = std::move (fresh);
     }
 }
 
@@ -215,9 +204,9 @@ void ScanQRComponent::cancelRunningRequest()
 {
     switch (runningRequest)
     {
-        case Request::qrCode:     replaceWorker (qrCodeThread); break;
-        case Request::poll:       replaceWorker (statusCheckThread); break;
-        case Request::closeCheck: replaceWorker (closeCheckThread); break;
+        case Request::qrCode:     onboarding::replaceWorker (qrCodeThread); break;
+        case Request::poll:       onboarding::replaceWorker (statusCheckThread); break;
+        case Request::closeCheck: onboarding::replaceWorker (closeCheckThread); break;
         case Request::none:       return;
     }
 

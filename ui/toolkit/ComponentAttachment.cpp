@@ -1,47 +1,5 @@
 #include "ui/toolkit/ComponentAttachment.h"
 
-#include <algorithm>
-#include <vector>
-
-namespace sonoveil::detail
-{
-    /** The one timer that applies values other threads left for the attachments. Lives while
-        any attachment does; registration and the timer run on the message thread. */
-    class PendingValueTimer : private juce::Timer
-    {
-    public:
-        static constexpr int intervalMs = 33;
-
-        ~PendingValueTimer() override { stopTimer(); }
-
-        void add (ComponentAttachment* attachment)
-        {
-            attachments.push_back (attachment);
-
-            if (! isTimerRunning())
-                startTimer (intervalMs);
-        }
-
-        void remove (ComponentAttachment* attachment)
-        {
-            attachments.erase (std::remove (attachments.begin(), attachments.end(), attachment), attachments.end());
-
-            if (attachments.empty())
-                stopTimer();
-        }
-
-    private:
-        void timerCallback() override
-        {
-            // By index: an update may build or destroy attachments.
-            for (size_t i = 0; i < attachments.size(); ++i)
-                attachments[i]->applyPendingValue();
-        }
-
-        std::vector<ComponentAttachment*> attachments;
-    };
-}
-
 ComponentAttachment::ComponentAttachment (juce::AudioProcessorValueTreeState& s, juce::String id, AttachedComponent& c)
     : state (s), parameterID (std::move (id)), component (c)
 {

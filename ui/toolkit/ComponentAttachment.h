@@ -4,12 +4,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <atomic>
+#include "ui/toolkit/PendingValueTimer.h"
 
-namespace sonoveil::detail
-{
-    class PendingValueTimer;
-}
+#include <atomic>
 
 /** Binds one `AttachedComponent` to one parameter of a tree state in both directions.
 
@@ -27,6 +24,7 @@ namespace sonoveil::detail
     the component must outlive the attachment; an id the tree state does not know makes every
     operation a no-op. */
 class ComponentAttachment : public juce::AudioProcessorValueTreeState::Listener,
+                            private sonoveil::detail::PendingValue,
                             public AttachedComponent::Listener
 {
 public:
@@ -39,7 +37,7 @@ public:
 
     /** Applies a value stored by another thread, if one is waiting (message thread; the
         toolkit timer calls it). */
-    void applyPendingValue();
+    void applyPendingValue() override;
 
     using AttachedComponent::Listener::valueChanged;
     void valueChanged (float value, bool wrapInGesture) override;

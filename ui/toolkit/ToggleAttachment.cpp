@@ -1,53 +1,11 @@
 #include "ui/toolkit/ToggleAttachment.h"
 
-#include <algorithm>
-#include <vector>
-
-namespace sonoveil::detail
-{
-    /** The one timer that applies values other threads left for the toggle attachments. Lives
-        while any of them does; registration and the timer run on the message thread. */
-    class PendingToggleTimer : private juce::Timer
-    {
-    public:
-        static constexpr int intervalMs = 33;
-
-        ~PendingToggleTimer() override { stopTimer(); }
-
-        void add (ToggleAttachment* attachment)
-        {
-            attachments.push_back (attachment);
-
-            if (! isTimerRunning())
-                startTimer (intervalMs);
-        }
-
-        void remove (ToggleAttachment* attachment)
-        {
-            attachments.erase (std::remove (attachments.begin(), attachments.end(), attachment), attachments.end());
-
-            if (attachments.empty())
-                stopTimer();
-        }
-
-    private:
-        void timerCallback() override
-        {
-            // By index: a toggle's listeners may build or destroy attachments.
-            for (size_t i = 0; i < attachments.size(); ++i)
-                attachments[i]->applyPendingValue();
-        }
-
-        std::vector<ToggleAttachment*> attachments;
-    };
-}
-
 ToggleAttachment::ToggleAttachment (juce::RangedAudioParameter& p, juce::Button& b)
     : parameter (p), button (b)
 {
     jassert (juce::MessageManager::existsAndIsLockedByCurrentThread());
 
-    pendingToggleTimer->add (this);
+    pendingValueTimer->add (this);
     parameter.addListener (this);
     button.addListener (this);
     setToggle (parameter.getValue());
@@ -57,7 +15,7 @@ ToggleAttachment::~ToggleAttachment()
 {
     parameter.removeListener (this);
     button.removeListener (this);
-    pendingToggleTimer->remove (this);
+    pendingValueTimer->remove (this);
 }
 
 void ToggleAttachment::parameterValueChanged (int, float newValue)

@@ -3,12 +3,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <atomic>
+#include "ui/toolkit/PendingValueTimer.h"
 
-namespace sonoveil::detail
-{
-    class PendingToggleTimer;
-}
+#include <atomic>
 
 /** Binds a toggle button to a two-state parameter in both directions, like JUCE's
     `ButtonParameterAttachment`, but without its asynchronous updater, which locks and writes to
@@ -25,6 +22,7 @@ namespace sonoveil::detail
     Construct, use and destroy on the message thread; the parameter and the button must outlive
     the attachment. */
 class ToggleAttachment : public juce::AudioProcessorParameter::Listener,
+                         private sonoveil::detail::PendingValue,
                          public juce::Button::Listener
 {
 public:
@@ -34,7 +32,7 @@ public:
 
     /** Applies a value stored by another thread, if one is waiting (message thread; the toolkit
         timer calls it). */
-    void applyPendingValue();
+    void applyPendingValue() override;
 
     /** Any thread, with the normalised value. */
     void parameterValueChanged (int parameterIndex, float newValue) override;
@@ -51,7 +49,7 @@ private:
     std::atomic<float> lastValue { 0.0f };
     std::atomic<bool> valuePending { false };
     bool settingToggle = false;
-    juce::SharedResourcePointer<sonoveil::detail::PendingToggleTimer> pendingToggleTimer;
+    juce::SharedResourcePointer<sonoveil::detail::PendingValueTimer> pendingValueTimer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ToggleAttachment)
 };

@@ -161,7 +161,9 @@ TEST_F (ManagerTest, ClosingRemovesTheRecordOnlyWhereTheFlowWasUnfinished)
         ASSERT_EQ ((int) listener.calls.size(), c.notified);
 
         if (c.notified > 0)
+        {
             EXPECT_FALSE (listener.calls[0].newProfileStored || listener.calls[0].noTutorial);
+        }
     }
 }
 
