@@ -471,7 +471,7 @@ namespace road
         check (changed > 100, "the typed address shows in the e-mail field");
         s.screenshot ("email-entered");
 
-        if (const auto* begin = s.find ("begin"))
+        if (s.find ("begin") != nullptr)
         {
             const juce::Rectangle<int> message (80, 596, 664, 100);   // where the screen's message goes
             const auto quiet = s.grab (message);
@@ -515,7 +515,8 @@ namespace road
             s.screenshot ("tour-" + juce::String (k));
             s.click (step + "-ok");
 
-            if (k == 4)
+            // Where the layout list took the first press for itself in the standalone road.
+            if (k == 4 && s.clicks.count (step + "-ok-again") > 0)
                 s.click (step + "-ok-again");
         }
 
