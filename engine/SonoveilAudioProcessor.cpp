@@ -441,6 +441,13 @@ bool SonoveilAudioProcessor::recallProfile (int bankSlot)
     const ProcessingSuspender::Scope scope { suspender };
     const auto recalled = renderer.recallProfile (bankSlot, false);
     hrtfMissing = ! recalled;
+
+    // The renderer holds a profile now, whatever an earlier recall of the processor's own found:
+    // a first user's profile, downloaded after the processor was prepared without one, renders
+    // at once rather than after the next start.
+    if (recalled)
+        profileRecallFailed = false;
+
     return recalled;
 }
 

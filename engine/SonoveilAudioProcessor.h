@@ -101,7 +101,7 @@ public:
 
     /** Recalls the profile of the account-store user at `bankSlot`; on failure the previous
         profile stays loaded. Stores the negated result in `hrtfMissing` (nothing is rendered
-        while it is up) and returns it. */
+        while it is up), clears `profileRecallFailed` on success, and returns the result. */
     bool recallProfile (int bankSlot);
 
     /** Loads the headphone EQ of `model` (a "headphoneModel" value) with the renderer's last

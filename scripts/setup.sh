@@ -13,7 +13,7 @@ packages=(
     libfftw3-dev libsoxr-dev libcurl4-openssl-dev
     libasound2-dev libjack-jackd2-dev jackd2
     libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev
-    libxext-dev libxcomposite-dev libgl-dev
+    libxext-dev libxcomposite-dev libgl-dev libxtst-dev
     xvfb xauth x11-utils fonts-liberation
     libebur128-dev openssl python3 python3-numpy python3-netcdf4 ardour
     libzita-convolver-dev  # the renderer benchmark's reference only

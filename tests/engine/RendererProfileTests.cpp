@@ -327,6 +327,30 @@ TEST (RendererProfile, ProcessorGateFollowsTheRecall)
     EXPECT_FALSE (identical (buffer, input));
 }
 
+// A first user's profile arrives after the processor was prepared without one (the sign-in runs
+// in the open editor): the editor's recall of it opens the gate the failed start closed, and the
+// very next block is rendered.
+TEST (RendererProfile, TheEditorsRecallOpensTheGateAFailedStartClosed)
+{
+    ProcessorFixture f;
+    auto& p = *f.processor;
+    p.prepareToPlay (48000.0, 512);
+    ASSERT_TRUE (p.profileRecallFailed.load()) << "no user yet";
+    p.apiHelper.noUserStored = false;   // the status check after the sign-in lifts this one
+
+    addUser (p.renderer.userBank, "ann@example.com", "ann-profile");
+    storeProfile ("ann-profile", bytesOf (kemarFile));
+    ASSERT_TRUE (p.recallProfile (0));
+    EXPECT_FALSE (p.profileRecallFailed.load());
+    EXPECT_FALSE (p.hrtfMissing.load());
+
+    const auto input = makeNoise (16, 512, 5);
+    auto buffer = input;
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+    EXPECT_FALSE (identical (buffer, input));
+}
+
 // The clear-field and minimum-phase switches re-select the pairs of the loaded set and reload
 // the strips, seen in the rendered output (identity loudspeaker and room responses, 44.1 kHz so
 // the clicks of the generated set arrive unresampled).

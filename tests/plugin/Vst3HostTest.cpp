@@ -5,8 +5,11 @@
 // infinity or a denormal in the output, on an allocation on the processing thread after
 // prepare, and (by crashing) on a crash. Needs a display (run it under Xvfb). A sanitizer build
 // counts no allocations: the sanitizer's run-time owns the malloc family.
+// With --road it instead drives one part of the user's road in the editor (see `road` below).
 
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include "X11Display.h"
 
 #include <atomic>
 #include <climits>
@@ -18,6 +21,7 @@
 #include <cstdlib>
 #include <vector>
 #include <iostream>
+#include <map>
 #include <thread>
 
 //==================================================================================================
@@ -236,6 +240,319 @@ void openEditorWhileProcessing (juce::AudioPluginInstance& plugin, juce::Random&
     plugin.releaseResources();
 }
 
+//==================================================================================================
+// The user's road in the plug-in, as far as a host can drive it: the host has no way into the
+// plug-in's components, so it drives the editor as a person does, with the display's own pointer
+// and keys (XTEST), at the places the standalone application's road noted for each click
+// ("clicks.json": each click's point and the control's bounds in editor coordinates, and the
+// colour shown just inside the control beforehand). Every step leaves a picture of the screen.
+namespace road
+{
+    struct Click
+    {
+        juce::Point<int> at, probe;
+        juce::Rectangle<int> bounds;
+        juce::Colour colour;
+        bool onlyIfStillShowing = false;
+    };
+
+    bool near (juce::Colour a, juce::Colour b, int tolerance = 10)
+    {
+        return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+            && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
+    }
+
+    /** A 1 kHz tone at -12 dBFS on the first input only, two seconds in 512-sample blocks;
+        levels in dB of both outputs and of the input over the last second, and the largest
+        difference between the first output and the input. */
+    struct Levels { double left = 0, right = 0, input = 0, largestDifference = 0; };
+
+    Levels playTone (juce::AudioPluginInstance& plugin)
+    {
+        const double rate = 48000.0;
+        const int block = 512, blocks = (int) (2.0 * rate / block);
+        juce::AudioBuffer<float> buffer (juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()), block);
+        juce::MidiBuffer midi;
+        std::vector<float> input ((size_t) block);
+        double left = 0, right = 0, in = 0, largest = 0;
+        long sample = 0, counted = 0;
+
+        for (int b = 0; b < blocks; ++b)
+        {
+            buffer.clear();
+            for (int i = 0; i < block; ++i)
+            {
+                input[(size_t) i] = 0.25f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * (double) (sample + i) / rate);
+                buffer.setSample (0, i, input[(size_t) i]);
+            }
+
+            plugin.processBlock (buffer, midi);
+
+            if (b >= blocks / 2)
+            {
+                for (int i = 0; i < block; ++i)
+                {
+                    const auto l = buffer.getSample (0, i), r = buffer.getSample (1, i), x = input[(size_t) i];
+                    left += l * l;
+                    right += r * r;
+                    in += x * x;
+                    largest = std::max (largest, (double) std::abs (l - x));
+                    ++counted;
+                }
+            }
+
+            sample += block;
+        }
+
+        const auto db = [counted] (double sum) { return 10.0 * std::log10 (std::max (1.0e-20, sum / (double) counted)); };
+        return { db (left), db (right), db (in), largest };
+    }
+
+    class Session
+    {
+    public:
+        Session (juce::AudioPluginInstance& p, const juce::File& folder, const juce::String& partName,
+                 const juce::var& clickList)
+            : plugin (p), shots (folder), part (partName)
+        {
+            if (auto* list = clickList.getArray())
+            {
+                for (const auto& c : *list)
+                {
+                    const auto* b = c["bounds"].getArray();
+                    Click click;
+                    click.at = { (int) c["x"], (int) c["y"] };
+                    click.probe = { (int) c["probeX"], (int) c["probeY"] };
+                    if (b != nullptr && b->size() == 4)
+                        click.bounds = { (int) (*b)[0], (int) (*b)[1], (int) (*b)[2], (int) (*b)[3] };
+                    click.colour = juce::Colour ((juce::uint32) c["colour"].toString().getHexValue64());
+                    click.onlyIfStillShowing = (bool) c["onlyIfStillShowing"];
+                    clicks[c["name"].toString()] = click;
+                }
+            }
+        }
+
+        ~Session()
+        {
+            editor.reset();
+            settleMessages();
+        }
+
+        bool open()
+        {
+            editor.reset (plugin.createEditorIfNeeded());
+            check (editor != nullptr, part + ": editor created");
+            if (editor == nullptr)
+                return false;
+
+            editor->setTopLeftPosition (40, 40);
+            editor->addToDesktop (0);
+            editor->setVisible (true);
+            pump (1500);
+            std::cout << part << ": editor " << editor->getWidth() << " x " << editor->getHeight() << std::endl;
+            check (editor->getWidth() == 1000 && editor->getHeight() == 800, part + ": the editor is 1000 x 800 on a 1080-line screen");
+            return editor->getWidth() == 1000;
+        }
+
+        static void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+
+        juce::Point<int> origin() const { return editor->getScreenPosition(); }
+
+        std::vector<uint32_t> grab (juce::Rectangle<int> area)
+        {
+            const auto a = area + origin();
+            return display.capture (a.getX(), a.getY(), a.getWidth(), a.getHeight());
+        }
+
+        juce::Colour colourAt (juce::Point<int> p)
+        {
+            const auto pixel = grab ({ p.x, p.y, 1, 1 });
+            return pixel.size() == 1 ? juce::Colour ((juce::uint32) pixel[0]) : juce::Colour();
+        }
+
+        void screenshot (const juce::String& step)
+        {
+            pump (200);
+            const auto pixels = grab (editor->getLocalBounds());
+            check (! pixels.empty(), part + ": " + step + ": the editor is on the screen");
+            if (pixels.empty())
+                return;
+
+            juce::Image image (juce::Image::RGB, editor->getWidth(), editor->getHeight(), false);
+            for (int y = 0; y < image.getHeight(); ++y)
+                for (int x = 0; x < image.getWidth(); ++x)
+                    image.setPixelAt (x, y, juce::Colour ((juce::uint32) pixels[(size_t) (y * image.getWidth() + x)]));
+
+            const auto file = shots.getChildFile (part + "-" + juce::String (++shot).paddedLeft ('0', 2) + "-" + step + ".png");
+            file.deleteFile();
+            juce::FileOutputStream stream (file);
+            check (stream.openedOk() && juce::PNGImageFormat().writeImageToStream (image, stream), "picture written: " + file.getFullPathName());
+        }
+
+        const Click* find (const juce::String& name)
+        {
+            const auto c = clicks.find (name);
+            check (c != clicks.end(), "the standalone road noted the click " + name);
+            return c != clicks.end() ? &c->second : nullptr;
+        }
+
+        /** Clicks where the standalone road clicked, after checking that the control shows as it
+            did there. False when the click was optional and the control is gone. */
+        bool click (const juce::String& name)
+        {
+            const auto* c = find (name);
+            if (c == nullptr)
+                return false;
+
+            const auto shown = colourAt (c->probe);
+            const auto same = near (shown, c->colour);
+
+            if (c->onlyIfStillShowing && ! same)
+                return false;
+
+            check (same, part + ": " + name + " shows as in the standalone application (" + shown.toDisplayString (false)
+                             + " there, " + c->colour.toDisplayString (false) + " expected)");
+            const auto p = c->at + origin();
+            display.click (p.x, p.y);
+            pump (400);
+            return true;
+        }
+
+        juce::AudioPluginInstance& plugin;
+        std::unique_ptr<juce::AudioProcessorEditor> editor;
+        sonoveil::test::x11::Display display;
+        std::map<juce::String, Click> clicks;
+        juce::File shots;
+        juce::String part;
+        int shot = 0;
+    };
+
+    void prepare (juce::AudioPluginInstance& plugin)
+    {
+        juce::AudioProcessor::BusesLayout buses;
+        buses.inputBuses.add (juce::AudioChannelSet::create9point1point6());
+        buses.outputBuses.add (juce::AudioChannelSet::stereo());
+        check (plugin.setBusesLayout (buses), "16 -> 2 layout accepted");
+        plugin.setRateAndBufferSizeDetails (48000.0, 512);
+        plugin.prepareToPlay (48000.0, 512);
+    }
+
+    /** A first start: the e-mail screen, an address typed into its field, and "Begin", which
+        finds no service (the test runs without a network) and says so. The tone passes through
+        unrendered while nobody has a profile. */
+    void firstStart (juce::AudioPluginInstance& plugin, Session& s)
+    {
+        prepare (plugin);
+        if (! s.open())
+            return;
+
+        s.screenshot ("email-screen");
+        const auto levels = playTone (plugin);
+        std::cout << "first start, no profile: L " << levels.left << " dB, R " << levels.right << " dB, input "
+                  << levels.input << " dB, largest difference from the input " << levels.largestDifference << std::endl;
+        check (std::abs (levels.left - levels.input) < 0.1 && levels.right < -100.0 && levels.largestDifference < 1.0e-4,
+               "without a profile the input passes through");
+
+        const auto* field = s.find ("email-field");
+        if (field == nullptr)
+            return;
+
+        // The update check of a first start keeps the field disabled for a moment.
+        Session::pump (3000);
+        const auto before = s.grab (field->bounds.reduced (4));
+        s.click ("email-field");
+        s.display.type ("road@example.org");
+        Session::pump (300);
+        const auto after = s.grab (field->bounds.reduced (4));
+        int changed = 0;
+        for (size_t i = 0; i < std::min (before.size(), after.size()); ++i)
+            changed += before[i] != after[i] ? 1 : 0;
+        std::cout << "pixels of the e-mail field changed by typing: " << changed << std::endl;
+        check (changed > 100, "the typed address shows in the e-mail field");
+        s.screenshot ("email-entered");
+
+        if (s.find ("begin") != nullptr)
+        {
+            const juce::Rectangle<int> message (80, 596, 664, 100);   // where the screen's message goes
+            const auto quiet = s.grab (message);
+            s.click ("begin");
+            Session::pump (4000);
+            const auto said = s.grab (message);
+            int red = 0;
+            for (const auto p : said)
+                red += ((p >> 16) & 0xff) > 150 && ((p >> 8) & 0xff) < 100 ? 1 : 0;
+            std::cout << "red message pixels after Begin without a service: " << red << std::endl;
+            check (said != quiet && red > 50, "Begin without a reachable service shows the red message");
+            s.screenshot ("email-no-service");
+        }
+    }
+
+    /** The user the standalone road signed in: the studio opens with the personalised profile,
+        a tone comes out as a binaural pair, and the tour from the user menu plays to its end. */
+    void studio (juce::AudioPluginInstance& plugin, Session& s)
+    {
+        prepare (plugin);
+        if (! s.open())
+            return;
+
+        Session::pump (1500);   // the opening status check finds no service and changes nothing
+        s.screenshot ("studio");
+
+        const auto levels = playTone (plugin);
+        std::cout << "personalised profile: L " << levels.left << " dB, R " << levels.right << " dB, input "
+                  << levels.input << " dB, largest difference from the input " << levels.largestDifference << std::endl;
+        check (levels.left > -60.0 && levels.right > -60.0, "both ears hear the tone");
+        check (std::abs (levels.left - levels.right) > 1.0 && levels.left > levels.right, "the two ears differ, the near ear louder");
+        check (levels.largestDifference > 0.05, "the tone is rendered, not passed through");
+
+        s.click ("user-menu");
+        s.screenshot ("user-menu");
+        s.click ("play-tutorial");
+
+        for (int k = 1; k <= 6; ++k)
+        {
+            const auto step = "replay-" + juce::String (k);
+            s.screenshot ("tour-" + juce::String (k));
+            s.click (step + "-ok");
+
+            // Where the layout list took the first press for itself in the standalone road.
+            if (k == 4 && s.clicks.count (step + "-ok-again") > 0)
+                s.click (step + "-ok-again");
+        }
+
+        Session::pump (500);
+        s.screenshot ("studio-after-tour");
+
+        if (const auto* last = s.find ("replay-6-ok"))
+            check (! near (s.colourAt (last->probe), last->colour), "the tour has ended");
+        if (const auto* header = s.find ("user-menu"))
+            check (near (s.colourAt (header->probe), header->colour), "the studio shows as after the standalone's tour");
+    }
+
+    int run (juce::AudioPluginInstance& plugin, const juce::String& part, const juce::File& shots, const juce::File& clickFile)
+    {
+        const auto clicks = juce::JSON::parse (clickFile);
+        check (clicks.isArray(), "the standalone road's clicks read from " + clickFile.getFullPathName());
+        check (shots.createDirectory(), "folder for the pictures");
+
+        {
+            Session session (plugin, shots, part, clicks);
+            check (session.display.canSendInput(), "the display takes synthetic input (XTEST)");
+
+            if (part == "first-start")
+                firstStart (plugin, session);
+            else if (part == "studio")
+                studio (plugin, session);
+            else
+                check (false, "known part: " + part);
+        }
+
+        plugin.releaseResources();
+        std::cout << (failures == 0 ? "PASSED" : "FAILED") << std::endl;
+        return failures == 0 ? 0 : 1;
+    }
+}
+
 int main (int argc, char** argv)
 {
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
@@ -243,7 +560,8 @@ int main (int argc, char** argv)
 
     if (argc < 2)
     {
-        std::cout << "usage: sonoveil_vst3_host <plug-in module inside the .vst3 bundle>" << std::endl;
+        std::cout << "usage: sonoveil_vst3_host <plug-in module inside the .vst3 bundle>\n"
+                     "       sonoveil_vst3_host <module> --road first-start|studio <pictures folder> <clicks.json>" << std::endl;
         return 2;
     }
 
@@ -273,6 +591,10 @@ int main (int argc, char** argv)
     check (plugin != nullptr, "instance created: " + error);
     if (plugin == nullptr)
         return 1;
+
+    // sonoveil_vst3_host <module> --road <part> <pictures folder> <clicks.json>
+    if (argc >= 6 && juce::String (argv[2]) == "--road")
+        return road::run (*plugin, argv[3], juce::File (juce::String (argv[4])), juce::File (juce::String (argv[5])));
 
     {
         // backtrace loads its unwinder on first use: do that before anything is counted.
