@@ -367,22 +367,77 @@ TEST_F (HandlerTest, TheUpdateButtonsOpenOnlyAUsableDownloadPage)
 }
 
 //==================================================================================================
-TEST_F (HandlerTest, ReturnAndPlusStartOrKeepTheRightFlow)
+// "+", "Personalize" and the error layer's "Begin" each open their screen over a shown strip and
+// studio, whatever the user had hidden; only "Begin" removes the user.
+TEST_F (HandlerTest, TheSignInButtonsOpenTheirScreenWithStripAndStudioShown)
+{
+    enum class Button { plus, personalize, begin };
+    const Members generic { { "isGenericMode", true }, { "id", "prof-1" } };
+
+    struct Case { const char* what; Button button; Members user; bool hideStrip; bool keepsUser; };
+    const std::vector<Case> cases {
+        { "+", Button::plus, finished, true, true },
+        { "Personalize", Button::personalize, generic, false, true },
+        { "Begin", Button::begin, { { "img_id", "img_1" }, { "hrtf_id", "gone" } }, true, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        service->reset();
+        renewProcessor();
+        addUser (ann, c.user);
+        auto& e = open();
+        ASSERT_TRUE (waitForTheFirstStatusCheck());
+
+        if (c.hideStrip)
+            e.showControls();
+        else
+            e.showStudio();
+
+        ASSERT_FALSE (e.controlsShown && e.studioShown);
+        e.userMenu.setSelected (true);
+        e.onboarding.qrScreen.skipOffered = true;
+
+        switch (c.button)
+        {
+            case Button::plus:        click (e.userMenu.plusButton); break;
+            case Button::personalize: ASSERT_TRUE (e.userMenu.personalizeButton.isVisible()); click (e.userMenu.personalizeButton); break;
+            case Button::begin:       ASSERT_TRUE (e.missingComponentsLayer.isVisible()); click (e.missingComponentsLayer.beginButton); break;
+        }
+
+        auto* expected = c.button == Button::personalize ? static_cast<juce::Component*> (&e.onboarding.qrScreen)
+                                                         : static_cast<juce::Component*> (&e.onboarding.emailScreen);
+        ASSERT_TRUE (pumpUntil ([&] { return onboardingScreen() == expected; }));
+        EXPECT_TRUE (e.controlsShown);
+        EXPECT_TRUE (e.studioShown);
+        EXPECT_FALSE (e.missingComponentsLayer.isVisible());
+        EXPECT_EQ (stored (ann), c.keepsUser);
+
+        if (c.button == Button::personalize)
+            EXPECT_FALSE (e.onboarding.qrScreen.skipOffered) << "the photograph is asked for without the skip";
+        else
+            EXPECT_TRUE (e.onboarding.emailScreen.emailField.editor.getText().isEmpty());
+    }
+}
+
+TEST_F (HandlerTest, ADismissedHeadphoneListMessageStaysHiddenInLaterEditors)
 {
     addUser (ann, finished);
     auto& e = open();
     ASSERT_TRUE (waitForTheFirstStatusCheck());
+    e.headsetUpdateMessage.setVisible (true);
 
-    e.showControls();
-    ASSERT_FALSE (e.controlsShown);
-    e.userMenu.setSelected (true);
+    click (e.headsetUpdateMessage.dismissButton);
+    EXPECT_FALSE (e.headsetUpdateMessage.isVisible());
+    EXPECT_TRUE (store().isHeadphonesMessageDismissed());
 
-    click (e.userMenu.plusButton);
-    ASSERT_TRUE (pumpUntil ([&] { return onboardingScreen() == &e.onboarding.emailScreen; }));
-    EXPECT_TRUE (e.onboarding.emailScreen.emailField.editor.getText().isEmpty());
-    EXPECT_TRUE (e.controlsShown);
-    EXPECT_TRUE (e.studioShown);
-    EXPECT_TRUE (stored (ann));
+    corvex::ComboBoxPersistenceManager reread (store().file.getFullPathName());
+    reread.loadPresetFile();
+    EXPECT_TRUE (reread.isHeadphonesMessageDismissed()) << "saved";
+
+    editor.reset();
+    EXPECT_FALSE (open().headsetUpdateMessage.isVisible());
 }
 
 TEST_F (HandlerTest, TheEqBypassGreysTheAmountAndShowsTheBadge)
