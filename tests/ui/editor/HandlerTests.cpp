@@ -323,6 +323,32 @@ TEST_F (HandlerTest, UpdateProfileChecksForTheNewerProfileAndGoesToItsDownload)
     EXPECT_FALSE (e.userMenu.busy);
 }
 
+TEST_F (HandlerTest, UpdateProfileOnAForcedProfileDownloadOpensTheSelectedUsersDownload)
+{
+    addUser (ann, finished);
+    addUser (bob, with (finished, { { "isGenericMode", true }, { "id", "prof-1" } }));
+    auto& e = open();
+    ASSERT_TRUE (waitForTheFirstStatusCheck());
+
+    e.userMenu.userList.reloadUserData (1);
+    ASSERT_TRUE (pumpUntil ([&] { return service->getRequests ("/status-check/v1.0").size() == 2; }, 10000));
+    pumpMessages (4 * sonoveil::EngineEvents::pollIntervalMs);
+    ASSERT_TRUE (pumpUntil ([&] { return ! e.statusCheckPending && ! e.isDispatching(); }));
+    ASSERT_EQ (store().getSelectedIndex(), 1);
+
+    // As the notice check raises it for a forced download.
+    e.updatesInfoLayer.setVisible (true);
+    e.updatesInfoLayer.setInfo ("New Profile Available", "ForceHRTFDownload", {});
+    click (e.updatesInfoLayer.updateProfileButton);
+
+    EXPECT_FALSE (e.updatesInfoLayer.isVisible());
+    ASSERT_TRUE (pumpUntil ([&] { return onboardingScreen() == &e.onboarding.downloadScreen; }));
+    EXPECT_EQ (e.onboarding.downloadScreen.info, bob);
+    EXPECT_TRUE (e.onboarding.downloadScreen.profileUpdate);
+    EXPECT_FALSE (e.onboarding.downloadScreen.genericProfile) << "a generic user too gets the personal download";
+    EXPECT_FALSE (e.disabledStateLayer.isVisible()) << "no status check is waited for";
+}
+
 // Both update buttons open the selected user's download page, and only an address the link
 // opener accepts: an empty or foreign one opens nothing.
 TEST_F (HandlerTest, TheUpdateButtonsOpenOnlyAUsableDownloadPage)
