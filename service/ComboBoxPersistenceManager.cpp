@@ -3,6 +3,7 @@
 #include "engine/storage/UntrustedData.h"
 #include "service/identity/SabrelAPI.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -461,6 +462,34 @@ bool ComboBoxPersistenceManager::removeUser (const juce::String& name)
 
     savePresetFile();
     return record.isValid();
+}
+
+bool ComboBoxPersistenceManager::removeUserAndProfiles (const juce::String& name)
+{
+    const Lock guard (lock);
+    juce::StringArray profileIds;
+
+    if (const auto record = findRecord (name); record.isValid())
+        for (const auto& key : { hrtfIdKey, idKey })
+            if (const auto id = record.getProperty (key).toString(); id.isNotEmpty())
+                profileIds.addIfNotAlreadyThere (id);
+
+    const auto removed = removeUser (name);
+
+    // Checked after the save: the merge may have brought records of other processes.
+    for (const auto& id : profileIds)
+    {
+        const auto stillNamed = std::any_of (bank.begin(), bank.end(), [this, &id] (const juce::ValueTree& other)
+        {
+            return other.getProperty (hrtfIdKey).toString() == id || other.getProperty (idKey).toString() == id;
+        });
+
+        // An id that is no plain file name names no file of the program folder.
+        if (const auto path = getExternalFilePath (id); ! stillNamed && path.isNotEmpty())
+            juce::File (path).deleteFile();
+    }
+
+    return removed;
 }
 
 int ComboBoxPersistenceManager::removeUsersAfterFirst (const std::function<bool (const UserData&)>& shouldRemove)

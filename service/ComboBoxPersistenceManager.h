@@ -109,6 +109,12 @@ namespace corvex
             reads as 0. */
         bool removeUser (const juce::String& name);
 
+        /** As removeUser, then deletes the removed user's enciphered profile files (the ones its
+            "hrtf_id" and "id" name) from the program folder, except a file that a record still
+            names once the save has merged in what other processes keep: users of one generic
+            profile share its file. True when a record was removed. */
+        bool removeUserAndProfiles (const juce::String& name);
+
         /** Removes, in one locked step, every record after the first whose copy `shouldRemove`
             accepts (examined once each, in record order), then saves once when any went, so a
             worker's change cannot land between the test and the removal. Returns how many went.

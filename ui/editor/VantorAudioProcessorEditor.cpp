@@ -140,12 +140,10 @@ VantorAudioProcessorEditor::VantorAudioProcessorEditor (SonoveilAudioProcessor& 
 
     headsetUpdateMessage.setComponentID ("headsetUpdateMessage");
     addChildComponent (headsetUpdateMessage);
-    headsetUpdateMessage.dismissButton.onClick = [this]
-    {
-        accountStore.setHeadphonesMessageDismissed (true);
-        headsetUpdateMessage.setVisible (false);
-    };
 
+    // Before the bypass toggle takes the processor's flag: with the bypass on, its handler runs
+    // once now and greys the EQ amount.
+    installHandlers();
     studioMenu.headphonesTab.headphonesBypassToggle.setToggleState (processor.headphoneBypass.load(), juce::sendNotification);
 
     if (! accountStore.isHeadphonesMessageDismissed())
@@ -170,12 +168,8 @@ VantorAudioProcessorEditor::VantorAudioProcessorEditor (SonoveilAudioProcessor& 
     makeOpeningDecision();
 
     addChildComponent (missingComponentsLayer);
-    missingComponentsLayer.beginButton.onClick = [this] { if (onBegin) onBegin(); };
-    missingComponentsLayer.returnButton.onClick = [this] { if (onReturn) onReturn(); };
     addChildComponent (tutorial);
     tutorial.loadImages (assetsLoader);
-    tutorial.page6.okButton.onClick = [this] { tutorialFinished(); };
-    userMenu.playTutorialButton.onClick = [this] { startTutorial(); };
 
     studioBackground.layoutComboBox = &studioMenu.mainTab.layoutComboBox;
     studioMenu.mainTab.layoutComboBox.addListener (&studioBackground);
@@ -197,12 +191,10 @@ VantorAudioProcessorEditor::~VantorAudioProcessorEditor()
     onboarding.listener = nullptr;
     onboarding.downloadScreenListener = nullptr;
     userMenu.userList.userInOnboarding = nullptr;
-    missingComponentsLayer.beginButton.onClick = nullptr;
-    missingComponentsLayer.returnButton.onClick = nullptr;
+    removeHandlers();
 
     hideControlsButton.setLookAndFeel (nullptr);
     hideStudioButton.setLookAndFeel (nullptr);
-    headsetUpdateMessage.dismissButton.onClick = nullptr;
 
     // The layout combo box belongs to the control strip, which is destroyed before the studio
     // picture that listens to it.
@@ -245,16 +237,6 @@ void VantorAudioProcessorEditor::startTutorial()
     userMenu.setSelected (true);
     tutorial.setVisible (true);
     tutorial.page1.setVisible (true);
-    tutorialPending = false;
-}
-
-void VantorAudioProcessorEditor::tutorialFinished()
-{
-    if (! studioMenu.tabBar.getTabs().empty())
-        studioMenu.tabBar.selectTab (0);
-
-    tutorial.page6.setVisible (false);
-    tutorial.setVisible (false);
 }
 
 void VantorAudioProcessorEditor::showControls()

@@ -94,10 +94,14 @@ public:
     void closeMenus();
 
     /** Plays the guided tour from its first step with the user menu open, hiding the control
-        strip first where the studio is too short for both. */
+        strip first where the studio is too short for both ("Play Tutorial"). */
     void startTutorial();
 
-    /** What the tour's last step does: back to the Main tab, tour hidden. */
+    /** The tour a new user was due to see, started at the notice check. */
+    void startPendingTutorial();
+
+    /** What the tour's last step does: back to the Main tab, tour hidden, then the update
+        notice the selected user still has to see. */
     void tutorialFinished();
 
     //==============================================================================================
@@ -143,9 +147,58 @@ public:
     /** The dispatcher timer runs: a result waits for its tick. */
     bool isDispatching() const { return isTimerRunning(); }
 
-    /** Handlers that later steps install (the error layer's "Begin" and "Return"). Each is
-        called by the button of that name; empty does nothing. */
-    std::function<void()> onBegin, onReturn;
+    //==============================================================================================
+    // What the buttons of other screens do (message thread). The constructor installs each.
+
+    /** "Update" of the forced notice and "Update Software" of the update notice: the selected
+        user's download page; the update notice goes first, the forced one stays. */
+    void openSoftwareDownload (bool fromUpdateNotice);
+
+    /** "Update Profile": a forced profile download, or a check for a newer profile. */
+    void updateProfile();
+
+    /** "OK": ends the notice; for the removal question removes the selected user. */
+    void confirmNotice();
+
+    /** "Do Not Remind Me": marks the selected user's pending updates as shown. */
+    void dismissUpdates();
+
+    /** The notice's close cross; closing the removal question raises the notices it held back. */
+    void cancelNotice();
+
+    /** "+": a new sign-in. */
+    void addUser();
+
+    /** "-": asks whether to remove the selected user; notices wait until it is answered. */
+    void askToRemoveSelectedUser();
+
+    /** The update notice shows the removal question. */
+    bool isRemovalQuestionOpen() const;
+
+    /** "Personalize": back to the QR screen for the ear photograph, without the skip offer. */
+    void resumeAtQrScreen();
+
+    /** The error layer's "Begin": the selected user goes, and a new sign-in starts. */
+    void signInAgain();
+
+    /** The error layer's "Return": the selected user goes, and the first remaining one is
+        selected and loaded. */
+    void returnToStoredUsers();
+
+    /** The headphone-list message's dismiss button: hidden in this and every later editor. */
+    void dismissHeadphoneListMessage();
+
+    /** The Headphones tab's bypass toggle: stores the flag, greys the EQ amount and shows the
+        headphone menu's badge. */
+    void headphoneBypassClicked();
+
+    /** Removes the selected user from the store (and its profile files no other user names),
+        saving in any case. */
+    void removeSelectedUser();
+
+    /** After a removal that leaves users: the first one selected, its profile loaded (the bank
+        slot may not have changed, so nothing else loads it) and its status checked. */
+    void selectFirstUserAfterRemoval();
 
     //==============================================================================================
     SonoveilAudioProcessor& processor;
@@ -234,6 +287,10 @@ private:
     VantorAudioProcessorEditor (SonoveilAudioProcessor& processor, const Geometry& geometry);
 
     void timerCallback() override;
+
+    /** Puts the editor's handlers into the buttons of its screens, and takes them out again. */
+    void installHandlers();
+    void removeHandlers();
 
     /** Minimum Phase toggle and HRTF intensity slider from the loaded profile's data. */
     void updateProfileControls();

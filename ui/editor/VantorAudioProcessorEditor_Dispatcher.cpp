@@ -272,13 +272,23 @@ bool VantorAudioProcessorEditor::recallProfile (int index)
 {
     // Suspends processing around the change and closes the processor's gate when it fails.
     processor.recallProfile (index);
+    const auto recalled = ! processor.hrtfMissing.load();
+
+    // The processor's own recall on a change of "hrtfBankSlot" keeps its failure until the slot
+    // changes again; when a removal or a new sign-in leaves the slot where it was, the profile
+    // loaded here is the slot's, and processing must not stay off.
+    if (recalled)
+        processor.profileRecallFailed = false;
+
     updateProfileControls();
-    return ! processor.hrtfMissing.load();
+    return recalled;
 }
 
 void VantorAudioProcessorEditor::setOtherInfo()
 {
-    if (suppressNotices)
+    // A notice raised now would take the place of the removal question; closing the question
+    // raises it.
+    if (suppressNotices || isRemovalQuestionOpen())
         return;
 
     int index = 0;
@@ -314,14 +324,20 @@ void VantorAudioProcessorEditor::setOtherInfo()
         || (status.profileUpdatePending && ! user.hrtfUpdateShownID))
     {
         if (tutorialPending)
-            startTutorial();
+            startPendingTutorial();
         else
             triggerUpdateAlert (status, user);
     }
     else if (tutorialPending)
     {
-        startTutorial();
+        startPendingTutorial();
     }
+}
+
+void VantorAudioProcessorEditor::startPendingTutorial()
+{
+    startTutorial();
+    tutorialPending = false;
 }
 
 void VantorAudioProcessorEditor::triggerUpdateAlert (const corvex::UserStatus& status, const corvex::UserData& user)

@@ -2,150 +2,19 @@
 // stored user, results from other threads handled on the message thread in their order, the
 // save and profile errors, the removal of unfinished users, and the two overlay layers.
 
-#include "ui/editor/VantorAudioProcessorEditor.h"
+#include "DispatcherFixture.h"
 
-#include "service/identity/EncipheredFile.h"
-#include "service/identity/SabrelAPI.h"
 #include "service/identity/platform/DataFolder.h"
-
-#include "SyncTestSupport.h"
-#include "TestServiceSuite.h"
-#include "UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
 using namespace sonoveil::test;
+using namespace sonoveil::test::editor;
 
 namespace
 {
-const juce::String ann ("ann@example.org");
-const juce::String bob ("bob@example.org");
-
-const juce::String missingComponents ("Halvern Sonoveil is missing critical components.\nPlease reinstall.");
-const juce::String notFound ("Your profile could not be found, please Log In again.");
-const juce::String notFoundOrReturn ("Your profile could not be found, please Log In again or Return to the existing profiles.");
-
-using Members = juce::NamedValueSet;
-
-/** A user whose profile is stored and loads. */
-const Members finished { { "img_id", "img_1" }, { "hrtf_id", "prof-1" } };
-
-Members with (Members base, const Members& more)
-{
-    for (const auto& m : more)
-        base.set (m.name, m.value);
-    return base;
-}
-
-/** A processor in a program folder with the built asset library and a stored KEMAR profile
-    "prof-1", its service client pointed at the test service. */
-class DispatcherTest : public TestServiceSuite
-{
-protected:
-    void SetUp() override
-    {
-        TestServiceSuite::SetUp();
-        const auto folder = fixture.getProgramFolder();
-        ASSERT_TRUE (juce::File (SONOVEIL_ASSET_LIBRARY_FILE).copyFileTo (folder.getChildFile (getAssetsFileName())));
-
-        juce::MemoryBlock sofa;
-        ASSERT_TRUE (getSofaFixture().loadFileAsData (sofa));
-        ASSERT_TRUE (sonoveil::cipher::writeFile (folder.getChildFile ("prof-1"), getEncryptionKeyData(), sofa.getData(), sofa.getSize()));
-
-        processor = std::make_unique<SonoveilAudioProcessor> (16);
-    }
-
-    void TearDown() override
-    {
-        editor.reset();
-        processor.reset();
-    }
-
-    corvex::ComboBoxPersistenceManager& store() { return processor->renderer.userBank; }
-
-    /** A new processor on an empty account store. */
-    void renewProcessor()
-    {
-        editor.reset();
-        processor.reset();
-        fixture.getProgramFolder().getChildFile ("Presets").deleteFile();
-        processor = std::make_unique<SonoveilAudioProcessor> (16);
-    }
-
-    void addUser (const juce::String& email, const Members& members)
-    {
-        auto& s = store();
-        const std::lock_guard<std::recursive_mutex> guard (s.lock);
-        juce::ValueTree record (s.presetType);
-        record.setProperty (s.profileNameKey, email, nullptr);
-
-        for (const auto& m : members)
-            record.setProperty (m.name, m.value, nullptr);
-
-        s.bank.appendChild (record, nullptr);
-        s.savePresetFile();
-    }
-
-    void setMember (const juce::String& email, const juce::Identifier& key, const juce::var& value)
-    {
-        auto& s = store();
-        const std::lock_guard<std::recursive_mutex> guard (s.lock);
-        int index = -1;
-        ASSERT_TRUE (s.presetExists (email, index));
-        s.bank.getChild (index).setProperty (key, value, nullptr);
-    }
-
-    bool stored (const juce::String& email)
-    {
-        int index = -1;
-        return store().presetExists (email, index);
-    }
-
-    VantorAudioProcessorEditor& open()
-    {
-        const ScopedScreenHeight height (1080);
-        editor = std::make_unique<VantorAudioProcessorEditor> (*processor);
-        return *editor;
-    }
-
-    /** Runs the loop until the dispatcher has handled everything that has arrived. */
-    bool settle (int timeoutMs = 5000)
-    {
-        return pumpUntil ([this] { return ! editor->isDispatching(); }, timeoutMs);
-    }
-
-    /** Runs the loop until the status check the opening asked for has been answered and its
-        result handled, so that it cannot land in the middle of what a test does next. */
-    bool waitForTheFirstStatusCheck()
-    {
-        if (! pumpUntil ([this] { return service->getRequests ("/status-check/v1.0").size() == 1; })
-            || ! pumpUntil ([this] { return ! processor->apiHelper.passRunning.load(); }))
-            return false;
-
-        pumpMessages (4 * sonoveil::EngineEvents::pollIntervalMs);   // the hub hands the result over
-        return pumpUntil ([this] { return ! editor->statusCheckPending && ! editor->isDispatching(); });
-    }
-
-    /** The one onboarding screen showing, or null. */
-    juce::Component* onboardingScreen()
-    {
-        if (! editor->onboarding.isVisible())
-            return nullptr;
-
-        for (auto* child : editor->onboarding.getChildren())
-            if (child->isVisible())
-                return child;
-
-        return nullptr;
-    }
-
-    ServiceFixture fixture { *service };
-    std::unique_ptr<SonoveilAudioProcessor> processor;
-    std::unique_ptr<VantorAudioProcessorEditor> editor;
-};
-
 //==================================================================================================
 TEST_F (DispatcherTest, TheOpeningShowsWhatTheStoredUsersCallFor)
 {
