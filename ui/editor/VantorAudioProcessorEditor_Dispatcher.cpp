@@ -270,15 +270,9 @@ void VantorAudioProcessorEditor::initializeForFTUI()
 
 bool VantorAudioProcessorEditor::recallProfile (int index)
 {
-    // Suspends processing around the change and closes the processor's gate when it fails.
-    processor.recallProfile (index);
-    const auto recalled = ! processor.hrtfMissing.load();
-
-    // The processor's own recall on a change of "hrtfBankSlot" keeps its failure until the slot
-    // changes again; when a removal or a new sign-in leaves the slot where it was, the profile
-    // loaded here is the slot's, and processing must not stay off.
-    if (recalled)
-        processor.profileRecallFailed = false;
+    // Suspends processing around the change, closes the processor's gate when it fails and
+    // opens it when it works, whatever the processor's own recall found before.
+    const auto recalled = processor.recallProfile (index);
 
     updateProfileControls();
     return recalled;
