@@ -1,5 +1,6 @@
 #include "engine/EditorFactory.h"
 #include "engine/SonoveilAudioProcessor.h"
+#include "service/ServiceRequests.h"
 #include "ui/editor/VantorAudioProcessorEditor.h"
 
 // The host's way in: the VST3 client and the standalone application both build the processor
@@ -19,4 +20,41 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
     }
 
     return new SonoveilAudioProcessor (sonoveil::maxChannels);
+}
+
+/** Points the plug-in's service client at another origin and certificate authority, for a test
+    that hosts the bundle and runs the maker's service locally: the bundle's client settings live
+    in the bundle, out of the host's reach otherwise. Only code already running in the host's
+    process can call it; no file or variable of the environment leads here. The origin must be an
+    https address without a path, and the authority a file that exists (none: the system's
+    authorities). Returns 1 when the settings were taken, 0 (nothing changed) otherwise. */
+extern "C" __attribute__ ((visibility ("default"))) int sonoveil_setServiceOrigin (const char* origin, const char* authorityFile)
+{
+    if (origin == nullptr)
+        return 0;
+
+    const auto address = juce::String::fromUTF8 (origin).trimCharactersAtEnd ("/");
+    const juce::URL url (address);
+
+    if (! address.startsWith ("https://") || url.getDomain().isEmpty() || url.getSubPath().isNotEmpty()
+        || address.containsAnyOf ("?#@ \t\r\n"))
+        return 0;
+
+    juce::File authority;
+
+    if (authorityFile != nullptr && *authorityFile != 0)
+    {
+        const auto path = juce::String::fromUTF8 (authorityFile);
+
+        if (! juce::File::isAbsolutePath (path) || ! juce::File (path).existsAsFile())
+            return 0;
+
+        authority = juce::File (path);
+    }
+
+    auto settings = corvex::getServiceSettings();
+    settings.origin = address;
+    settings.certificateAuthorityFile = authority;
+    corvex::setServiceSettings (settings);
+    return 1;
 }

@@ -418,8 +418,10 @@ void ComboBoxPersistenceManager::updateSoftwareUpdateInfo (juce::ValueTree& reco
 
     const Lock guard (lock);
 
-    if (const auto* perSystem = childObject (*info, "os_specific_download_url"))
-        record.setProperty (key::downloadUrl, member (*perSystem, "macos"), nullptr);
+    // This system's own build when the service names one, else the general page; a build for
+    // another system is no download here.
+    if (const auto* perSystem = childObject (*info, "os_specific_download_url"); perSystem != nullptr && perSystem->hasProperty ("linux"))
+        record.setProperty (key::downloadUrl, member (*perSystem, "linux"), nullptr);
     else
         record.setProperty (key::downloadUrl, member (*info, "download_url"), nullptr);
 

@@ -9,16 +9,20 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "TestFolders.h"
+#include "TestService.h"
 #include "X11Display.h"
 
 #include <atomic>
 #include <climits>
 #include <cstdint>
+#include <dlfcn.h>
 #include <execinfo.h>
 #include <link.h>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 #include <iostream>
 #include <map>
@@ -240,6 +244,12 @@ void openEditorWhileProcessing (juce::AudioPluginInstance& plugin, juce::Random&
     plugin.releaseResources();
 }
 
+// The test service finds its script under the source folder.
+juce::File sonoveil::test::getSourceFolder()
+{
+    return juce::File (SONOVEIL_SOURCE_DIR);
+}
+
 //==================================================================================================
 // The user's road in the plug-in, as far as a host can drive it: the host has no way into the
 // plug-in's components, so it drives the editor as a person does, with the display's own pointer
@@ -355,6 +365,31 @@ namespace road
         }
 
         static void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+
+        static bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
+        {
+            const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+            while (! condition())
+            {
+                if (juce::Time::getMillisecondCounter() > end)
+                    return false;
+
+                pump (50);
+            }
+
+            return true;
+        }
+
+        /** Waits until the control shows as it did in the standalone application before its
+            click there. */
+        bool waitUntilShown (const juce::String& name, int timeoutMs)
+        {
+            const auto* c = find (name);
+            const auto shown = c != nullptr && pumpUntil ([&] { return near (colourAt (c->probe), c->colour); }, timeoutMs);
+            check (shown, part + ": " + name + " shows within " + juce::String (timeoutMs) + " ms");
+            return shown;
+        }
 
         juce::Point<int> origin() const { return editor->getScreenPosition(); }
 
@@ -529,7 +564,203 @@ namespace road
             check (near (s.colourAt (header->probe), header->colour), "the studio shows as after the standalone's tour");
     }
 
-    int run (juce::AudioPluginInstance& plugin, const juce::String& part, const juce::File& shots, const juce::File& clickFile)
+
+    /** A status answer for the user: how many personalised profiles the service has made from
+        photographs so far. */
+    juce::String statusAnswer (int profilesRequested)
+    {
+        return R"({"json": {"status_code": 200, "return_code": 0, "user_hrtf_info": {"status_code": 401, "return_code": 1, "hrtf_requested": )"
+             + juce::String (profilesRequested) + "}}}";
+    }
+
+    /** How many requests the service has had on a path, once it has had at least `atLeast`
+        (waiting up to `timeoutMs` for them). */
+    int waitForRequests (sonoveil::test::TestService& service, const juce::String& path, int atLeast, int timeoutMs)
+    {
+        int count = 0;
+        Session::pumpUntil ([&] { return (count = service.getRequests (path).size()) >= atLeast; }, timeoutMs);
+        return count;
+    }
+
+    /** A new user's whole road against the local service: the e-mail screen, an address, the
+        PIN, the QR code (first too early, then with the photograph processed), the profile's
+        download, the success page, the studio rendering the new personalised profile, and the
+        tour to its end with a detour through its close button. The bundle's client was pointed
+        at the service before the plug-in was made. */
+    void newUser (juce::AudioPluginInstance& plugin, Session& s, sonoveil::test::TestService& service, const juce::File& files)
+    {
+        const juce::String user ("road@example.org"), pin ("K7Q2ZM"), status ("/status-check/v1.0");
+        const auto origin = service.getOrigin();
+
+        service.setAnswers (status, statusAnswer (0));
+        service.setAnswers ("/credential-generator/v1.0", R"({"json": {"status_code": 200, "return_code": 0}})");
+        service.setAnswers ("/user-login/v1.0", R"({"json": {"status_code": 200, "return_code": 0}})");
+        {
+            juce::Image code (juce::Image::RGB, 29, 29, true);
+            juce::Random random (29);
+            for (int y = 0; y < 29; ++y)
+                for (int x = 0; x < 29; ++x)
+                    code.setPixelAt (x, y, random.nextBool() ? juce::Colours::black : juce::Colours::white);
+            juce::MemoryOutputStream png;
+            juce::PNGImageFormat().writeImageToStream (code, png);
+            const auto file = files.getChildFile ("qr.png");
+            check (file.replaceWithData (png.getData(), png.getDataSize()), "QR picture written");
+            service.setAnswers ("/qr-code-generator/v1.0", R"({"json": {"status_code": 200, "return_code": 0, "qr_image_url": ")" + origin + "/files/qr.png\"}}");
+            service.setAnswers ("/files/qr.png", "{\"file\": " + juce::JSON::toString (file.getFullPathName()) + "}");
+        }
+        service.setAnswers ("/pull-client/v1.1", R"({"json": {"status_code": 200, "return_code": 0, "urls": [{"hrtf_id": "road-profile-1", "hrtf_url": ")"
+                                                 + origin + R"(/files/profile", "img_id": "img_1"}]}})");
+        // Debian's test HRTF (libmysofa1) stands in for the profile made from the photograph.
+        service.setAnswers ("/files/profile", R"({"file": "/usr/share/libmysofa/MIT_KEMAR_normal_pinna.sofa"})");
+
+        prepare (plugin);
+        if (! s.open())
+            return;
+
+        const auto before = playTone (plugin);
+        std::cout << "new user, no profile: L " << before.left << " dB, R " << before.right << " dB, largest difference from the input "
+                  << before.largestDifference << std::endl;
+        check (before.right < -100.0 && before.largestDifference < 1.0e-4, "without a profile the input passes through");
+
+        // The software check of a first start keeps the field disabled until it has its answer.
+        if (! s.waitUntilShown ("email-field", 10000))
+            return;
+        s.screenshot ("email-screen");
+        s.click ("email-field");
+        s.display.type (user.toStdString());
+        Session::pump (300);
+        s.screenshot ("email-entered");
+        s.click ("begin");
+        check (waitForRequests (service, "/credential-generator/v1.0", 1, 10000) == 1, "Begin asks the service for a PIN once");
+        if (! s.waitUntilShown ("pin-field", 10000))
+            return;
+        s.screenshot ("pin-screen");
+
+        s.click ("pin-field");
+        s.display.type (pin.toStdString());
+        Session::pump (300);
+        s.screenshot ("pin-entered");
+        s.click ("next");
+        check (waitForRequests (service, "/user-login/v1.0", 1, 10000) == 1, "Next signs in once");
+        const auto login = service.getRequests ("/user-login/v1.0");
+        check (login.size() == 1 && login[0]["body"].toString().contains (pin) && login[0]["body"].toString().contains (user),
+               "the sign-in carries the address and the PIN typed");
+        check (waitForRequests (service, "/files/qr.png", 1, 10000) >= 1, "the QR picture is fetched");
+        if (! s.waitUntilShown ("done-too-early", 10000))
+            return;
+        s.screenshot ("qr-screen");
+
+        // Nothing yet from the phone: the screen stays.
+        const auto checksBefore = service.getRequests (status).size();
+        s.click ("done-too-early");
+        check (waitForRequests (service, status, checksBefore + 1, 10000) > checksBefore, "Done asks the service for the status");
+        Session::pump (1000);
+        check (service.getRequests ("/pull-client/v1.1").isEmpty(), "nothing is downloaded before the photograph is processed");
+        s.screenshot ("qr-no-activity");
+
+        // The photograph has arrived and the service has made the profile from it.
+        service.setAnswers (status, statusAnswer (1));
+        if (! s.waitUntilShown ("done", 10000))
+            return;
+        s.click ("done");
+        check (waitForRequests (service, "/pull-client/v1.1", 1, 10000) >= 1, "the processed photograph's profile is asked for");
+        s.screenshot ("download");
+        check (waitForRequests (service, "/files/profile", 1, 15000) == 1, "the profile is downloaded once");
+        if (! s.waitUntilShown ("get-started", 15000))
+            return;
+        s.screenshot ("success");
+
+        s.click ("get-started");
+        s.screenshot ("studio-opens");
+
+        // The status check that follows the sign-in recalls the profile and starts the tour.
+        if (! s.waitUntilShown ("tour-1-ok", 15000))
+            return;
+
+        const auto levels = playTone (plugin);
+        std::cout << "new user's personalised profile: L " << levels.left << " dB, R " << levels.right << " dB, input "
+                  << levels.input << " dB, largest difference from the input " << levels.largestDifference << std::endl;
+        check (levels.left > -60.0 && levels.right > -60.0, "both ears hear the tone");
+        check (std::abs (levels.left - levels.right) > 1.0 && levels.left > levels.right, "the two ears differ, the near ear louder");
+        check (levels.largestDifference > 0.05, "the tone is rendered, not passed through");
+
+        for (int k = 1; k <= 6; ++k)
+        {
+            const auto step = "tour-" + juce::String (k);
+            s.waitUntilShown (step + "-ok", 3000);
+            s.screenshot (step);
+
+            if (k == 3)
+            {
+                s.click (step + "-close");
+                s.waitUntilShown ("tour-continue", 3000);
+                s.screenshot ("tour-skip-or-continue");
+                s.click ("tour-continue");
+                s.waitUntilShown (step + "-ok", 3000);
+            }
+
+            s.click (step + "-ok");
+
+            // Where the layout list took the first press for itself in the standalone road.
+            if (k == 4 && s.clicks.count (step + "-ok-again") > 0)
+                s.click (step + "-ok-again");
+        }
+
+        Session::pump (500);
+        s.screenshot ("studio-after-tour");
+
+        if (const auto* last = s.find ("tour-6-ok"))
+            check (! near (s.colourAt (last->probe), last->colour), "the tour has ended");
+        if (const auto* header = s.find ("user-menu"))
+            check (near (s.colourAt (header->probe), header->colour), "the studio shows as after the standalone's tour");
+
+        // Only the service's own paths were asked for, over https.
+        juce::StringArray paths;
+        for (const auto& request : service.getRequests())
+        {
+            paths.addIfNotAlreadyThere (request["path"].toString());
+            check (request["scheme"].toString() == "https", "every request is https");
+        }
+        std::cout << "paths asked for: " << paths.joinIntoString (" ") << std::endl;
+    }
+
+    /** The hosting test's entry into the bundle's service settings: refused for anything but
+        an https origin without a path and an authority file that exists, then pointed at the
+        local service. Call before the plug-in is made. */
+    bool pointBundleAtService (void* module, const sonoveil::test::TestService& service)
+    {
+        using SetOrigin = int (*) (const char*, const char*);
+        const auto setOrigin = reinterpret_cast<SetOrigin> (dlsym (module, "sonoveil_setServiceOrigin"));
+        check (setOrigin != nullptr, "the bundle exports its service-origin entry");
+        if (setOrigin == nullptr)
+            return false;
+
+        const auto authority = service.getAuthorityFile().getFullPathName().toStdString();
+        const auto https = service.getOrigin().toStdString();
+        const auto plain = service.getPlainOrigin().toStdString();
+
+        struct Case { std::string origin, authority; };
+        const Case refused[] = {
+            { plain, authority },                                  // plain http
+            { "ftp://127.0.0.1:1", authority },
+            { https + "/status-check", authority },                // a path
+            { https + "?next=x", authority },
+            { "https://", authority },                             // no host
+            { https, authority + ".missing" },                     // an authority that is not there
+            { https, "ca.pem" },                                   // a relative one
+        };
+
+        for (const auto& c : refused)
+            check (setOrigin (c.origin.c_str(), c.authority.c_str()) == 0, "refused: " + juce::String (c.origin) + " with " + juce::String (c.authority));
+        check (setOrigin (nullptr, authority.c_str()) == 0, "refused: no origin");
+
+        const auto taken = setOrigin (https.c_str(), authority.c_str()) == 1;
+        check (taken, "the local service's origin and authority are taken");
+        return taken;
+    }
+
+    int run (juce::AudioPluginInstance& plugin, const juce::String& part, const juce::File& shots, const juce::File& clickFile,
+             sonoveil::test::TestService* service)
     {
         const auto clicks = juce::JSON::parse (clickFile);
         check (clicks.isArray(), "the standalone road's clicks read from " + clickFile.getFullPathName());
@@ -543,6 +774,8 @@ namespace road
                 firstStart (plugin, session);
             else if (part == "studio")
                 studio (plugin, session);
+            else if (part == "new-user" && service != nullptr)
+                newUser (plugin, session, *service, shots.getParentDirectory());
             else
                 check (false, "known part: " + part);
         }
@@ -561,7 +794,7 @@ int main (int argc, char** argv)
     if (argc < 2)
     {
         std::cout << "usage: sonoveil_vst3_host <plug-in module inside the .vst3 bundle>\n"
-                     "       sonoveil_vst3_host <module> --road first-start|studio <pictures folder> <clicks.json>" << std::endl;
+                     "       sonoveil_vst3_host <module> --road first-start|new-user|studio <pictures folder> <clicks.json>" << std::endl;
         return 2;
     }
 
@@ -586,6 +819,21 @@ int main (int argc, char** argv)
     check (description.version == "1.2.3.67", "version");
     check (description.numInputChannels == 16, "sixteen inputs");
 
+    // The road's new user signs in with the local service: the bundle's client must point at
+    // it before the plug-in is made. The host's own handle keeps the module, and with it those
+    // settings, loaded for the rest of the run.
+    const auto road = argc >= 6 && juce::String (argv[2]) == "--road";
+    std::unique_ptr<sonoveil::test::TestService> service;
+    if (road && juce::String (argv[3]) == "new-user")
+    {
+        service = std::make_unique<sonoveil::test::TestService>();
+        check (service->isRunning(), "the local test service runs");
+        auto* module = dlopen (argv[1], RTLD_NOW | RTLD_LOCAL);
+        check (module != nullptr, juce::String ("the module loads: ") + (module == nullptr ? dlerror() : ""));
+        if (! service->isRunning() || module == nullptr || ! road::pointBundleAtService (module, *service))
+            return 1;
+    }
+
     juce::String error;
     auto plugin = format.createInstanceFromDescription (description, 48000.0, 512, error);
     check (plugin != nullptr, "instance created: " + error);
@@ -593,8 +841,12 @@ int main (int argc, char** argv)
         return 1;
 
     // sonoveil_vst3_host <module> --road <part> <pictures folder> <clicks.json>
-    if (argc >= 6 && juce::String (argv[2]) == "--road")
-        return road::run (*plugin, argv[3], juce::File (juce::String (argv[4])), juce::File (juce::String (argv[5])));
+    if (road)
+    {
+        const auto result = road::run (*plugin, argv[3], juce::File (juce::String (argv[4])), juce::File (juce::String (argv[5])), service.get());
+        plugin.reset();
+        return result;
+    }
 
     {
         // backtrace loads its unwinder on first use: do that before anything is counted.

@@ -2,10 +2,14 @@
 # The user's road in the VST3 plug-in, hosted by sonoveil_vst3_host on a virtual display:
 #   first-start  a program folder holding only the asset library: the e-mail screen, an address
 #                typed, "Begin" without a service;
+#   new-user     another such folder, with the local HTTPS test service the host starts and
+#                points the bundle's client at: e-mail, PIN, QR code, the photograph processed,
+#                the download, the success page, the studio rendering the new profile, the tour;
 #   studio       a copy of the program folder the standalone application's road left: the studio
 #                with that user's personalised profile, a tone through it, the tour to its end.
-# The plug-in's service origin is the build's, so each part runs in a network namespace of its own
-# (only an unconnected loopback): nothing it sends leaves the machine. Exits 77 (skipped) where
+# Each part runs in a network namespace of its own, so nothing the plug-in sends leaves the
+# machine: the first and last with an unconnected loopback (their origin is the build's), the
+# new user's with only the loopback up, where the test service listens. Exits 77 (skipped) where
 # namespaces are not allowed. Pictures go to <artefacts>/plugin.
 set -euo pipefail
 host="$1"
@@ -20,23 +24,28 @@ unshare -rn true 2>/dev/null || { echo "no network namespace allowed here: the p
 work="$artefacts/plugin-data"
 shots="$artefacts/plugin"
 rm -rf "$work" "$shots"
-mkdir -p "$work/fresh" "$work/user" "$shots"
+mkdir -p "$work/fresh" "$work/new" "$work/user" "$shots"
 cp -a "$seed/." "$work/user/"
 
 library=$(find "$seed" -name 'lib*Sonoveil.so' -print -quit)
 [ -n "$library" ] || { echo "FAIL: no asset library in $seed"; exit 1; }
 relative="${library#"$seed"/}"
-mkdir -p "$work/fresh/$(dirname "$relative")"
-cp -a "$library" "$work/fresh/$relative"
+for folder in fresh new; do
+    mkdir -p "$work/$folder/$(dirname "$relative")"
+    cp -a "$library" "$work/$folder/$relative"
+done
 
 wrapper="$(cd "$(dirname "$0")/../ui" && pwd)/run_under_xvfb.sh"
 status=0
-for part in first-start studio; do
+for part in first-start new-user studio; do
+    loopback=down
     case "$part" in
         first-start) data="$work/fresh" ;;
+        new-user) data="$work/new"; loopback=up ;;
         studio) data="$work/user" ;;
     esac
     echo "== $part"
-    XDG_DATA_HOME="$data" unshare -rn "$wrapper" "$host" "$module" --road "$part" "$shots" "$clicks" || status=1
+    XDG_DATA_HOME="$data" unshare -rn sh -c '[ "$1" = down ] || ip link set lo up || exit 1; shift; exec "$@"' \
+        road "$loopback" "$wrapper" "$host" "$module" --road "$part" "$shots" "$clicks" || status=1
 done
 exit $status

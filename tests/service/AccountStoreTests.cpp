@@ -103,7 +103,7 @@ TEST_F (AccountStoreTest, AnswersMergeIntoTheRecordStepByStep)
               EXPECT_EQ (d.hrtf_status_code, 401);
               EXPECT_EQ (d.hrtf_return_code, 1);
               EXPECT_EQ (d.hrtf_message, "waiting for the photo");
-              EXPECT_EQ (d.download_url, "https://example.org/mac");
+              EXPECT_EQ (d.download_url, "https://example.org/any") << "no build for this system: the general page";
               EXPECT_EQ (d.release_notes, "faster");
               EXPECT_EQ (d.latest_release_version, "1.3.0");
               EXPECT_EQ (d.software_update_message, "new version");
@@ -245,6 +245,36 @@ TEST_F (AccountStoreTest, AnswersMergeIntoTheRecordStepByStep)
 
     EXPECT_EQ (counter.failures.load(), 0);
     EXPECT_EQ (store.bank.getNumChildren(), 1);
+}
+
+TEST_F (AccountStoreTest, TheDownloadAddressIsThisSystemsBuildElseTheGeneralPage)
+{
+    struct Case
+    {
+        const char* what;
+        const char* members;
+        const char* expected;
+    };
+
+    const Case cases[] = {
+        { "a Linux build named", R"("os_specific_download_url": {"macos": "https://d.example/mac", "linux": "https://d.example/linux"},
+                                    "download_url": "https://d.example/any")", "https://d.example/linux" },
+        { "only a macOS build", R"("os_specific_download_url": {"macos": "https://d.example/mac"}, "download_url": "https://d.example/any")",
+          "https://d.example/any" },
+        { "no per-system list", R"("download_url": "https://d.example/any")", "https://d.example/any" },
+        { "neither a Linux build nor a general page", R"("os_specific_download_url": {"macos": "https://d.example/mac"})", "" },
+    };
+
+    store.createData (ada, true);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto answer = juce::String (R"({"status_code": 200, "software_update_info": {"status_code": 200, "return_code": 1,
+                                                 "latest_release_version": "1.3.0", )") + c.members + "}}";
+        store.createData (ada, json (answer.toRawUTF8()).getDynamicObject());
+        EXPECT_EQ (load (ada).download_url, c.expected);
+    }
 }
 
 TEST_F (AccountStoreTest, RecordsAreMadeWithTheirFirstTimeFlag)

@@ -168,15 +168,6 @@ void TestService::reset()
     command (juce::var (request));
 }
 
-corvex::ServiceSettings TestService::makeClientSettings (int timeoutMs) const
-{
-    corvex::ServiceSettings settings;
-    settings.origin = getOrigin();
-    settings.certificateAuthorityFile = authorityFile;
-    settings.timeoutMs = timeoutMs;
-    return settings;
-}
-
 juce::var TestService::command (const juce::var& request)
 {
     if (! isRunning() || ! writeLine (juce::JSON::toString (request, true)))
@@ -242,17 +233,6 @@ juce::String TestService::readLine (int timeoutMs)
 
         pending.append (buffer, static_cast<size_t> (n));
     }
-}
-
-ScopedServiceSettings::ScopedServiceSettings (const corvex::ServiceSettings& settings)
-    : previous (corvex::getServiceSettings())
-{
-    corvex::setServiceSettings (settings);
-}
-
-ScopedServiceSettings::~ScopedServiceSettings()
-{
-    corvex::setServiceSettings (previous);
 }
 
 int findClosedPort()

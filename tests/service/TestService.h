@@ -54,8 +54,18 @@ namespace sonoveil::test
 
         void reset();
 
-        /** Client settings that send every request to this service and trust its authority. */
-        corvex::ServiceSettings makeClientSettings (int timeoutMs = 5000) const;
+        /** Client settings that send every request to this service and trust its authority.
+            Defined here, like ScopedServiceSettings, so that a program without the service
+            client (the VST3 hosting test, which reaches the client only through the bundle)
+            can run the service too. */
+        corvex::ServiceSettings makeClientSettings (int timeoutMs = 5000) const
+        {
+            corvex::ServiceSettings settings;
+            settings.origin = getOrigin();
+            settings.certificateAuthorityFile = authorityFile;
+            settings.timeoutMs = timeoutMs;
+            return settings;
+        }
 
     private:
         juce::var command (const juce::var& request);
@@ -79,8 +89,13 @@ namespace sonoveil::test
     class ScopedServiceSettings
     {
     public:
-        explicit ScopedServiceSettings (const corvex::ServiceSettings& settings);
-        ~ScopedServiceSettings();
+        explicit ScopedServiceSettings (const corvex::ServiceSettings& settings)
+            : previous (corvex::getServiceSettings())
+        {
+            corvex::setServiceSettings (settings);
+        }
+
+        ~ScopedServiceSettings() { corvex::setServiceSettings (previous); }
 
     private:
         corvex::ServiceSettings previous;

@@ -6,6 +6,15 @@
 set -euo pipefail
 app="$1"
 [ -x "$app" ] || { echo "application not built: $app"; exit 77; }
+
+# A first start asks the build's service origin for updates (a DNS lookup at least). The test
+# runs in a network namespace of its own with only an unconnected loopback, so nothing leaves
+# the machine; the application finds no service, as it would offline. Exits 77 (skipped) where
+# namespaces are not allowed.
+if [ -z "${SONOVEIL_E2E_ISOLATED:-}" ]; then
+    unshare -rn true 2>/dev/null || { echo "no network namespace allowed here: the test cannot run offline"; exit 77; }
+    SONOVEIL_E2E_ISOLATED=1 exec unshare -rn "$0" "$@"
+fi
 for tool in jackd jack_wait jack_metro jack_rec jack_connect jack_disconnect Xvfb xwininfo python3; do
     command -v "$tool" >/dev/null || { echo "missing $tool"; exit 77; }
 done
