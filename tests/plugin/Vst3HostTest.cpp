@@ -11,6 +11,7 @@
 
 #include "TestFolders.h"
 #include "TestService.h"
+#include "ToneLevels.h"
 #include "X11Display.h"
 
 #include <atomic>
@@ -275,7 +276,7 @@ namespace road
     /** A 1 kHz tone at -12 dBFS on the first input only, two seconds in 512-sample blocks;
         levels in dB of both outputs and of the input over the last second, and the largest
         difference between the first output and the input. */
-    struct Levels { double left = 0, right = 0, input = 0, largestDifference = 0; };
+    using Levels = sonoveil::test::ToneLevels::Result;
 
     Levels playTone (juce::AudioPluginInstance& plugin)
     {
@@ -284,38 +285,28 @@ namespace road
         juce::AudioBuffer<float> buffer (juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()), block);
         juce::MidiBuffer midi;
         std::vector<float> input ((size_t) block);
-        double left = 0, right = 0, in = 0, largest = 0;
-        long sample = 0, counted = 0;
+        sonoveil::test::ToneLevels levels;
+        long sample = 0;
 
         for (int b = 0; b < blocks; ++b)
         {
             buffer.clear();
             for (int i = 0; i < block; ++i)
             {
-                input[(size_t) i] = 0.25f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * (double) (sample + i) / rate);
+                input[(size_t) i] = sonoveil::test::roadTone (sample + i, rate);
                 buffer.setSample (0, i, input[(size_t) i]);
             }
 
             plugin.processBlock (buffer, midi);
 
             if (b >= blocks / 2)
-            {
                 for (int i = 0; i < block; ++i)
-                {
-                    const auto l = buffer.getSample (0, i), r = buffer.getSample (1, i), x = input[(size_t) i];
-                    left += l * l;
-                    right += r * r;
-                    in += x * x;
-                    largest = std::max (largest, (double) std::abs (l - x));
-                    ++counted;
-                }
-            }
+                    levels.add (buffer.getSample (0, i), buffer.getSample (1, i), input[(size_t) i]);
 
             sample += block;
         }
 
-        const auto db = [counted] (double sum) { return 10.0 * std::log10 (std::max (1.0e-20, sum / (double) counted)); };
-        return { db (left), db (right), db (in), largest };
+        return levels.result();
     }
 
     class Session

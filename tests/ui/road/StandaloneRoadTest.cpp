@@ -17,6 +17,7 @@
 #include "NullAudioDevice.h"
 #include "SyncTestSupport.h"
 #include "TestServiceSuite.h"
+#include "ToneLevels.h"
 #include "UiTestSupport.h"
 #include "X11Display.h"
 
@@ -24,8 +25,6 @@
 
 #include <cmath>
 #include <optional>
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 using namespace sonoveil::test;
 
@@ -42,11 +41,7 @@ juce::String statusAnswer (int profilesRequested)
                      "hrtf_requested": )" + juce::String (profilesRequested) + "}}");
 }
 
-/** Levels of the two output channels and how far the output strays from the input. */
-struct Levels
-{
-    double left = 0, right = 0, input = 0, largestDifferenceFromInput = 0;
-};
+using Levels = sonoveil::test::ToneLevels::Result;
 
 class StandaloneRoad : public TestServiceSuite
 {
@@ -205,36 +200,24 @@ protected:
         const auto block = device->getCurrentBufferSizeSamples();
         const auto blocks = (int) (2.0 * rate / block);
         long sample = 0;
-        double left = 0, right = 0, input = 0, largest = 0;
-        long counted = 0;
+        sonoveil::test::ToneLevels levels;
 
         for (int b = 0; b < blocks; ++b)
         {
             const auto start = sample;
             device->deliverBlock (block, [start, rate] (int channel, int i)
             {
-                return channel == 0 ? 0.25f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * (double) (start + i) / rate) : 0.0f;
+                return channel == 0 ? sonoveil::test::roadTone (start + i, rate) : 0.0f;
             });
 
             if (b >= blocks / 2)
-            {
                 for (int i = 0; i < block; ++i)
-                {
-                    const auto in = device->inputs.getSample (0, i);
-                    const auto l = device->outputs.getSample (0, i), r = device->outputs.getSample (1, i);
-                    left += l * l;
-                    right += r * r;
-                    input += in * in;
-                    largest = std::max (largest, (double) std::abs (l - in));
-                    ++counted;
-                }
-            }
+                    levels.add (device->outputs.getSample (0, i), device->outputs.getSample (1, i), device->inputs.getSample (0, i));
 
             sample += block;
         }
 
-        const auto db = [counted] (double sum) { return 10.0 * std::log10 (std::max (1.0e-20, sum / (double) counted)); };
-        return { db (left), db (right), db (input), largest };
+        return levels.result();
     }
 
     /** "OK" on each of the six steps; with `detour`, step 3 is closed and taken up again with
@@ -335,10 +318,10 @@ TEST_F (StandaloneRoad, FromFirstStartToTheEndOfTheTour)
         // Nobody has a profile yet: the processor passes the input through.
         const auto levels = playTone();
         std::cout << "no profile: L " << levels.left << " dB, R " << levels.right << " dB, input " << levels.input
-                  << " dB, largest difference from the input " << levels.largestDifferenceFromInput << std::endl;
+                  << " dB, largest difference from the input " << levels.largestDifference << std::endl;
         EXPECT_NEAR (levels.left, levels.input, 0.1);
         EXPECT_LT (levels.right, -100.0);
-        EXPECT_LT (levels.largestDifferenceFromInput, 1.0e-4);
+        EXPECT_LT (levels.largestDifference, 1.0e-4);
 
         // The software check of a first start ends before the field takes input.
         ASSERT_TRUE (pumpUntil ([&] { return ! onboarding.emailScreen.busy; }, 10000));
@@ -427,12 +410,12 @@ TEST_F (StandaloneRoad, FromFirstStartToTheEndOfTheTour)
         // its own level (the near ear louder), and neither is the input passed through.
         const auto levels = playTone();
         std::cout << "personalised profile: L " << levels.left << " dB, R " << levels.right << " dB, input "
-                  << levels.input << " dB, largest difference from the input " << levels.largestDifferenceFromInput << std::endl;
+                  << levels.input << " dB, largest difference from the input " << levels.largestDifference << std::endl;
         EXPECT_GT (levels.left, -60.0);
         EXPECT_GT (levels.right, -60.0);
         EXPECT_GT (std::abs (levels.left - levels.right), 1.0) << "the two ears differ";
         EXPECT_GT (levels.left, levels.right) << "the left loudspeaker is nearer the left ear";
-        EXPECT_GT (levels.largestDifferenceFromInput, 0.05) << "rendered, not passed through";
+        EXPECT_GT (levels.largestDifference, 0.05) << "rendered, not passed through";
     }
 
     {
