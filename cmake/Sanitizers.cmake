@@ -20,24 +20,4 @@ if(SONOVEIL_SANITIZER_FLAGS)
     # own targets, so they get the flags as well.
     add_compile_options(${SONOVEIL_SANITIZER_FLAGS} -fno-omit-frame-pointer)
     add_link_options(${SONOVEIL_SANITIZER_FLAGS})
-
-    # A program the tree does not build (a third-party host) can load an instrumented module
-    # only with the sanitizer's shared run-time preloaded. AddressSanitizer has one; clang's
-    # ThreadSanitizer run-time cannot be preloaded (it crashes even /bin/true), so it is empty
-    # there, as it is when the compiler has none.
-    set(SONOVEIL_SANITIZER_RUNTIME "")
-    if(SONOVEIL_SANITIZER STREQUAL "address")
-        if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-            set(runtime_file libclang_rt.asan-${CMAKE_SYSTEM_PROCESSOR}.so)
-        else()
-            set(runtime_file libasan.so)
-        endif()
-        execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${runtime_file}
-                        OUTPUT_VARIABLE runtime_path OUTPUT_STRIP_TRAILING_WHITESPACE)
-        if(IS_ABSOLUTE "${runtime_path}" AND EXISTS "${runtime_path}")
-            set(SONOVEIL_SANITIZER_RUNTIME "${runtime_path}")
-        endif()
-        unset(runtime_file)
-        unset(runtime_path)
-    endif()
 endif()

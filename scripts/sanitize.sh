@@ -9,6 +9,13 @@
 # Environment: JOBS (parallel compile and test jobs, default 3), CC/CXX (default clang-14).
 # Every report fails its test; the known reports of third-party code are listed, with the
 # reason, in tests/sanitizers/.
+#
+# Left out of a sanitizer build (disabled there, in the CMake file beside each test):
+#   plugin.ardour_scanner   both: the scanner is a third-party program. ThreadSanitizer's run-time
+#                           cannot be preloaded into it; with AddressSanitizer's preloaded, it
+#                           starts with the C library's locale lock unbalanced and hangs at exit.
+#   standalone_end_to_end   tsan: the application renders about ten times slower than real time,
+#                           so the JACK server drops every block and the recorded output is silence.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)

@@ -3,8 +3,7 @@
 // a stereo and a sixteen-to-sixteen layout, saves and restores its state, offers it a damaged
 // state, and opens its editor in a window on the display while audio runs. Fails on a NaN, an
 // infinity or a denormal in the output, on an allocation on the processing thread after
-// prepare, and (by crashing) on a crash. Needs a display (run it under Xvfb). A sanitizer build
-// counts no allocations: the sanitizer's run-time owns the malloc family.
+// prepare, and (by crashing) on a crash. Needs a display (run it under Xvfb).
 // With --road it instead drives one part of the user's road in the editor (see `road` below).
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -44,7 +43,7 @@ namespace
     // and JUCE's VST3 wrapper in it alike) are the plug-in's.
     std::atomic<uintptr_t> pluginStart { 0 }, pluginEnd { 0 };
 
-    [[maybe_unused]] void noteAllocation() noexcept
+    void noteAllocation() noexcept
     {
         if (! countingThisThread || insideHook)
             return;
@@ -94,7 +93,26 @@ namespace
     }
 }
 
-#if SONOVEIL_COUNT_ALLOCATIONS
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+ #define SONOVEIL_SANITIZED 1
+#elif defined(__has_feature)
+ #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+  #define SONOVEIL_SANITIZED 1
+ #endif
+#endif
+
+#if SONOVEIL_SANITIZED
+// A sanitizer's run-time owns the malloc family and may not be replaced: its allocation hook
+// counts instead (it runs for the plug-in's calls too, which reach the same run-time).
+#include <sanitizer/allocator_interface.h>
+
+namespace
+{
+    void mallocHook (const volatile void*, size_t) { noteAllocation(); }
+    void freeHook (const volatile void*) {}
+    [[maybe_unused]] const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (mallocHook, freeHook);
+}
+#else
 #include "MallocInterposers.h"
 #endif
 
@@ -175,9 +193,7 @@ namespace
         std::cout << "  " << label << ": " << blocks << " blocks, output peak " << loudest
                   << ", plug-in allocations while processing " << allocations << std::endl;
         check (badSamples == 0, label + ": " + juce::String (badSamples) + " NaN, infinite or denormal samples");
-#if SONOVEIL_COUNT_ALLOCATIONS
         check (allocations == 0, label + ": " + juce::String (allocations) + " allocations while processing");
-#endif
     }
 
     std::vector<float> getValues (juce::AudioPluginInstance& plugin)

@@ -24,8 +24,7 @@ export XDG_CACHE_HOME="$scratch/cache"
 export XDG_DATA_HOME="$scratch/data"
 cmake -DASSET_LIBRARY="$assets" -P "$install_assets" > /dev/null
 
-# SONOVEIL_SCANNER_PRELOAD: a sanitizer's run-time, for a bundle built with one.
-output="$(LD_LIBRARY_PATH=/usr/lib/ardour7 LD_PRELOAD="${SONOVEIL_SCANNER_PRELOAD:-}" "$scanner" "$bundle" 2>&1)"
+output="$(LD_LIBRARY_PATH=/usr/lib/ardour7 "$scanner" "$bundle" 2>&1)"
 echo "$output"
 
 grep -q "Found Plugin: Halvern Sonoveil Dorian Kessel" <<<"$output" || { echo "plug-in not found" >&2; exit 1; }

@@ -66,15 +66,19 @@ for _ in $(seq 100); do jack_lsp 2>/dev/null | grep -q "^$client:out_2$" && brea
 jack_lsp | grep -q "^$client:in_16$" || { echo "FAIL: the application has no 16 JACK inputs"; cat "$work/app.log"; exit 1; }
 
 xwininfo -root -tree | grep -q "\"$client\"" || { echo "FAIL: no window"; exit 1; }
-echo "window: $(xwininfo -root -tree | grep "\"$client\"" | head -1)"
 
 # The editor shell fills the window: 1000 wide (plus the window's thin border), and on this
-# 1024-line screen 800 high under the title bar.
-size=$(xwininfo -root -tree | grep "\"$client\"" | head -1 | grep -oE '[0-9]+x[0-9]+\+' | head -1)
-width=${size%%x*}
-height=${size#*x}; height=${height%+}
-[ "$width" -ge 1000 ] && [ "$width" -le 1010 ] && [ "$height" -ge 800 ] && [ "$height" -le 850 ] \
-    || { echo "FAIL: window is $width x $height, not the 1000 x 800 editor"; exit 1; }
+# 1024-line screen 800 high under the title bar. The window can show before the editor has sized
+# it (a sanitized build is slow to get there), so its size has a few seconds to arrive.
+editor_fills_window() {
+    size=$(xwininfo -root -tree | grep "\"$client\"" | head -1 | grep -oE '[0-9]+x[0-9]+\+' | head -1)
+    width=${size%%x*}
+    height=${size#*x}; height=${height%+}
+    [ "$width" -ge 1000 ] && [ "$width" -le 1010 ] && [ "$height" -ge 800 ] && [ "$height" -le 850 ]
+}
+for _ in $(seq 100); do editor_fills_window && break; sleep 0.1; done
+echo "window: $(xwininfo -root -tree | grep "\"$client\"" | head -1)"
+editor_fills_window || { echo "FAIL: window is $width x $height, not the 1000 x 800 editor"; exit 1; }
 
 jack_metro -n e2e_tone -b 600 -f 880 -A 0.5 -D 80 > /dev/null 2>&1 &
 pids+=($!)

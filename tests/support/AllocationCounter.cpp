@@ -55,8 +55,8 @@ namespace
 }
 
 #if SONOVEIL_SANITIZED
-// A sanitizer's run-time owns the malloc family and the mutex functions and may not be replaced:
-// its allocation hooks count instead (locks are not counted in such a build).
+// A sanitizer's run-time owns the malloc family and may not be replaced: its allocation hooks
+// count instead.
 namespace
 {
     void mallocHook (const volatile void*, std::size_t) { noteAllocation(); }
@@ -73,19 +73,28 @@ extern "C" void free (void* pointer)
 
     __libc_free (pointer);
 }
+#endif
+
+// A sanitizer's mutex functions are interceptors, weak definitions that a program may replace as
+// long as it calls them in turn: ThreadSanitizer learns of every lock through them (and
+// AddressSanitizer's only pass the call on). Without a sanitizer, or where its run-time has no
+// interceptor for a function, the C library's own is next.
+extern "C" int __interceptor_pthread_mutex_lock (pthread_mutex_t*) __attribute__ ((weak));
+extern "C" int __interceptor_pthread_mutex_trylock (pthread_mutex_t*) __attribute__ ((weak));
 
 extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
 {
     noteLock();
-    return realMutexLock (mutex);
+    return __interceptor_pthread_mutex_lock != nullptr ? __interceptor_pthread_mutex_lock (mutex)
+                                                       : realMutexLock (mutex);
 }
 
 extern "C" int pthread_mutex_trylock (pthread_mutex_t* mutex)
 {
     noteLock();
-    return realMutexTryLock (mutex);
+    return __interceptor_pthread_mutex_trylock != nullptr ? __interceptor_pthread_mutex_trylock (mutex)
+                                                          : realMutexTryLock (mutex);
 }
-#endif
 
 namespace sonoveil::test
 {

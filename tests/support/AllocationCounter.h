@@ -4,7 +4,9 @@
 // memalign, posix_memalign, aligned_alloc and free: operator new and delete, FFTW and every C
 // library reach them) and pthread_mutex_lock/trylock with versions that count calls while a
 // ScopedAllocationCount is alive and otherwise behave as usual. Code that runs on the audio
-// thread must show a count of zero.
+// thread must show a count of zero. Under a sanitizer, whose run-time owns the malloc family,
+// its allocation hooks count those calls, and the mutex functions count and then call the
+// run-time's own.
 namespace sonoveil::test
 {
     class ScopedAllocationCount

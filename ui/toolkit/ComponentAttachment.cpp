@@ -43,10 +43,11 @@ void ComponentAttachment::applyPendingValue()
         setValue (lastValue.load());
 }
 
+// No lock of its own: the component side runs only on the message thread (or under its lock),
+// which already orders it. One would also be taken in both orders with the parameter's listener
+// lock (its listener calls lead here, and a user change calls the parameter holding it).
 void ComponentAttachment::setValue (float plainValue)
 {
-    const juce::ScopedLock sl (lock);
-
     if (state.getParameter (parameterID) == nullptr)
         return;
 
@@ -62,8 +63,6 @@ void ComponentAttachment::setValue (float plainValue)
 
 void ComponentAttachment::valueChanged (float, bool wrapInGesture)
 {
-    const juce::ScopedLock sl (lock);
-
     if (writingToComponent)
         return;
 

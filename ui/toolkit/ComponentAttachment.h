@@ -57,7 +57,6 @@ private:
     std::atomic<bool> valuePending { false };
     AttachedComponent& component;
     bool writingToComponent = false;
-    juce::CriticalSection lock;
     juce::SharedResourcePointer<sonoveil::detail::PendingValueTimer> pendingValueTimer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ComponentAttachment)
