@@ -5,13 +5,7 @@
 #include <cstddef>
 #include <pthread.h>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
- #define SONOVEIL_SANITIZED 1
-#elif defined(__has_feature)
- #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-  #define SONOVEIL_SANITIZED 1
- #endif
-#endif
+#include "Sanitized.h"
 
 #if SONOVEIL_SANITIZED
  #include <sanitizer/allocator_interface.h>
