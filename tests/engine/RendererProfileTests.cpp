@@ -351,16 +351,11 @@ TEST (RendererProfile, TheEditorsRecallOpensTheGateAFailedStartClosed)
     EXPECT_FALSE (identical (buffer, input));
 }
 
-// The clear-field and minimum-phase switches re-select the pairs of the loaded set and reload
-// the strips, seen in the rendered output (identity loudspeaker and room responses, 44.1 kHz so
-// the clicks of the generated set arrive unresampled).
-TEST (RendererProfile, VariantSwitchesReloadTheStrips)
+namespace
 {
-    Harness harness (44100, 512);
-    harness.renderer.setSurroundLayout (14, false);
-    ASSERT_TRUE (harness.renderer.loadHRTFFile (sofaFixture ("clicks_full").getFullPathName()));
-
-    const auto clickPosition = [&]
+    /** Where the left ear's largest sample of an impulse on input 0 falls, with the loudspeaker
+        delays bypassed. */
+    int leftClickPosition (Harness& harness)
     {
         harness.install();
         Settings settings;
@@ -373,7 +368,19 @@ TEST (RendererProfile, VariantSwitchesReloadTheStrips)
                 peak = i;
 
         return peak;
-    };
+    }
+}
+
+// The clear-field and minimum-phase switches re-select the pairs of the loaded set and reload
+// the strips, seen in the rendered output (identity loudspeaker and room responses, 44.1 kHz so
+// the clicks of the generated set arrive unresampled).
+TEST (RendererProfile, VariantSwitchesReloadTheStrips)
+{
+    Harness harness (44100, 512);
+    harness.renderer.setSurroundLayout (14, false);
+    ASSERT_TRUE (harness.renderer.loadHRTFFile (sofaFixture ("clicks_full").getFullPathName()));
+
+    const auto clickPosition = [&] { return leftClickPosition (harness); };
 
     // Per-block values as the processor passes them: intensity 8 (option 0), no minimum phase.
     harness.renderer.setClearFieldOption (0);
@@ -416,20 +423,7 @@ TEST (RendererProfile, RequestedVariantsLoadBesideTheAudioThread)
     renderer.setClearFieldOption (0);
     renderer.setMinimumPhase (false);
 
-    const auto clickPosition = [&]
-    {
-        harness.install();
-        Settings settings;
-        settings.speakerDelaysBypassed = true;
-        const auto output = harness.renderImpulse (0, 1024, settings);
-        int peak = 0;
-
-        for (int i = 1; i < output.getNumSamples(); ++i)
-            if (std::abs (output.getSample (0, i)) > std::abs (output.getSample (0, peak)))
-                peak = i;
-
-        return peak;
-    };
+    const auto clickPosition = [&] { return leftClickPosition (harness); };
 
     const int plain = clickPosition();
 

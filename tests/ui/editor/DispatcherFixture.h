@@ -80,16 +80,7 @@ protected:
 
     void addUser (const juce::String& email, const Members& members)
     {
-        auto& s = store();
-        const std::lock_guard<std::recursive_mutex> guard (s.lock);
-        juce::ValueTree record (s.presetType);
-        record.setProperty (s.profileNameKey, email, nullptr);
-
-        for (const auto& m : members)
-            record.setProperty (m.name, m.value, nullptr);
-
-        s.bank.appendChild (record, nullptr);
-        s.savePresetFile();
+        sonoveil::test::addStoredRecord (store(), email, members);
     }
 
     void setMember (const juce::String& email, const juce::Identifier& key, const juce::var& value)

@@ -25,18 +25,6 @@ namespace
         return loader;
     }
 
-    /** The built asset library, opened once. */
-    const AssetsLoader& builtAssets()
-    {
-        static const auto loader = []
-        {
-            const juce::File library (SONOVEIL_ASSET_LIBRARY_FILE);
-            auto l = std::make_unique<AssetsLoader> (juce::File::addTrailingSeparator (library.getParentDirectory().getFullPathName()));
-            l->loadAssetsLibrary (library.getFileName());
-            return l;
-        }();
-        return *loader;
-    }
 
     struct Recorder : public SearchBar::Listener
     {

@@ -44,15 +44,7 @@ namespace
         /** Adds a record with the given members to the store, as a finished user by default. */
         void addUser (const juce::String& email, const juce::NamedValueSet& members = { { "img_id", "img_1" } })
         {
-            const std::lock_guard<std::recursive_mutex> guard (store.lock);
-            juce::ValueTree record (store.presetType);
-            record.setProperty (store.profileNameKey, email, nullptr);
-
-            for (const auto& member : members)
-                record.setProperty (member.name, member.value, nullptr);
-
-            store.bank.appendChild (record, nullptr);
-            store.savePresetFile();
+            addStoredRecord (store, email, members);
         }
 
         juce::StringArray names()

@@ -615,15 +615,7 @@ protected:
     /** A record of the given members in the processor's store. */
     void addRecord (const juce::String& email, const juce::NamedValueSet& members)
     {
-        const std::lock_guard<std::recursive_mutex> guard (store.lock);
-        juce::ValueTree record (store.presetType);
-        record.setProperty (store.profileNameKey, email, nullptr);
-
-        for (const auto& member : members)
-            record.setProperty (member.name, member.value, nullptr);
-
-        store.bank.appendChild (record, nullptr);
-        store.savePresetFile();
+        addStoredRecord (store, email, members);
     }
 
     corvex::UserData record (const juce::String& user)

@@ -28,18 +28,6 @@ namespace
 {
     int ignoreXError (void*, void*) { return 0; }
 
-    /** The built asset library, opened once: the tour's scrim pictures come from it. */
-    const AssetsLoader& builtAssets()
-    {
-        static const auto loader = []
-        {
-            const juce::File library (SONOVEIL_ASSET_LIBRARY_FILE);
-            auto l = std::make_unique<AssetsLoader> (juce::File::addTrailingSeparator (library.getParentDirectory().getFullPathName()));
-            l->loadAssetsLibrary (library.getFileName());
-            return l;
-        }();
-        return *loader;
-    }
 
     /** A click as the button's own click path delivers it. `rightAfter` looks at what the click
         did before anything else runs: without a window manager JUCE soon dismisses a pop-up list

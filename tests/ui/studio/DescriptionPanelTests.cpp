@@ -14,18 +14,6 @@ using namespace sonoveil::test;
 
 namespace
 {
-    /** The built asset library, opened once: the panel's four icons come from it. */
-    const AssetsLoader& builtAssets()
-    {
-        static const auto loader = []
-        {
-            const juce::File library (SONOVEIL_ASSET_LIBRARY_FILE);
-            auto l = std::make_unique<AssetsLoader> (juce::File::addTrailingSeparator (library.getParentDirectory().getFullPathName()));
-            l->loadAssetsLibrary (library.getFileName());
-            return l;
-        }();
-        return *loader;
-    }
 
     const juce::Colour firstSignature { 0xffd02020 }, secondSignature { 0xff20c040 };
 

@@ -11,6 +11,19 @@ using namespace sonoveil::test;
 
 namespace
 {
+    /** The loudspeaker button of `slot`, double-clicked or right-clicked as a user does. */
+    void doubleClickSpeaker (StudioMenuMainSurroundTab& tab, int slot)
+    {
+        auto& button = *tab.speakerButtons[(size_t) slot];
+        button.mouseDoubleClick (mouseEventOn (button, leftButton, 2));
+    }
+
+    void rightClickSpeaker (StudioMenuMainSurroundTab& tab, int slot)
+    {
+        auto& button = *tab.speakerButtons[(size_t) slot];
+        button.mouseDown (mouseEventOn (button, rightButton));
+    }
+
     using Set = juce::AudioChannelSet;
 
     std::set<int> range (int first, int last, std::set<int> more = {})
@@ -170,16 +183,8 @@ TEST (MainSurroundTab, SinglesSoloInLatchOrExclusiveAndSoloAndMuteExcludeEachOth
     auto& tab = f.strip->mainTab;
     f.selectLayout (13);
 
-    const auto doubleClick = [&] (int slot)
-    {
-        auto& button = *tab.speakerButtons[(size_t) slot];
-        button.mouseDoubleClick (mouseEventOn (button, leftButton, 2));
-    };
-    const auto rightClick = [&] (int slot)
-    {
-        auto& button = *tab.speakerButtons[(size_t) slot];
-        button.mouseDown (mouseEventOn (button, rightButton));
-    };
+    const auto doubleClick = [&] (int slot) { doubleClickSpeaker (tab, slot); };
+    const auto rightClick = [&] (int slot) { rightClickSpeaker (tab, slot); };
     const auto chooseBehaviour = [&] (int index)
     {
         auto& tile = *tab.soloBehaviorPanel.tiles[(size_t) index];
@@ -327,16 +332,8 @@ TEST (MainSurroundTab, AMutedLoudspeakerReachesNeitherEar)
         return std::make_pair (buffer.getMagnitude (0, 0, blockSize), buffer.getMagnitude (1, 0, blockSize));
     };
 
-    const auto doubleClick = [&] (int slot)
-    {
-        auto& button = *tab.speakerButtons[(size_t) slot];
-        button.mouseDoubleClick (mouseEventOn (button, leftButton, 2));
-    };
-    const auto rightClick = [&] (int slot)
-    {
-        auto& button = *tab.speakerButtons[(size_t) slot];
-        button.mouseDown (mouseEventOn (button, rightButton));
-    };
+    const auto doubleClick = [&] (int slot) { doubleClickSpeaker (tab, slot); };
+    const auto rightClick = [&] (int slot) { rightClickSpeaker (tab, slot); };
 
     const struct { const char* name; std::function<void()> act; bool audible; } steps[] = {
         { "nothing soloed or muted", [] {}, true },

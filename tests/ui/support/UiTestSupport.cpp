@@ -14,6 +14,32 @@ namespace juce
 
 namespace sonoveil::test
 {
+const AssetsLoader& builtAssets()
+{
+    static const auto loader = []
+    {
+        const juce::File library (SONOVEIL_ASSET_LIBRARY_FILE);
+        auto l = std::make_unique<AssetsLoader> (juce::File::addTrailingSeparator (library.getParentDirectory().getFullPathName()));
+        l->loadAssetsLibrary (library.getFileName());
+        return l;
+    }();
+    return *loader;
+}
+
+void addStoredRecord (corvex::ComboBoxPersistenceManager& store, const juce::String& email,
+                      const juce::NamedValueSet& members)
+{
+    const std::lock_guard<std::recursive_mutex> guard (store.lock);
+    juce::ValueTree record (store.presetType);
+    record.setProperty (store.profileNameKey, email, nullptr);
+
+    for (const auto& member : members)
+        record.setProperty (member.name, member.value, nullptr);
+
+    store.bank.appendChild (record, nullptr);
+    store.savePresetFile();
+}
+
 bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "engine/storage/AssetsLoader.h"
+#include "service/ComboBoxPersistenceManager.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -13,6 +16,13 @@ namespace sonoveil::test
 
     /** Runs the message loop until `done` holds or `timeoutMs` has passed; returns `done ()`. */
     bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 5000);
+
+    /** The built asset library, opened once for the whole binary. */
+    const AssetsLoader& builtAssets();
+
+    /** Adds a record of the given members to `store` under its lock and saves the bank. */
+    void addStoredRecord (corvex::ComboBoxPersistenceManager& store, const juce::String& email,
+                          const juce::NamedValueSet& members);
 
     /** Makes the interface see a screen of the given usable height while it lives. */
     class ScopedScreenHeight
