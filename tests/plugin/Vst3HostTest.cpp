@@ -8,6 +8,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "FakeQrCode.h"
 #include "TestFolders.h"
 #include "TestService.h"
 #include "ToneLevels.h"
@@ -597,15 +598,9 @@ namespace road
         service.setAnswers ("/credential-generator/v1.0", R"({"json": {"status_code": 200, "return_code": 0}})");
         service.setAnswers ("/user-login/v1.0", R"({"json": {"status_code": 200, "return_code": 0}})");
         {
-            juce::Image code (juce::Image::RGB, 29, 29, true);
-            juce::Random random (29);
-            for (int y = 0; y < 29; ++y)
-                for (int x = 0; x < 29; ++x)
-                    code.setPixelAt (x, y, random.nextBool() ? juce::Colours::black : juce::Colours::white);
-            juce::MemoryOutputStream png;
-            juce::PNGImageFormat().writeImageToStream (code, png);
+            const auto png = sonoveil::test::fakeQrCodePng();
             const auto file = files.getChildFile ("qr.png");
-            check (file.replaceWithData (png.getData(), png.getDataSize()), "QR picture written");
+            check (! png.isEmpty() && file.replaceWithData (png.getData(), png.getSize()), "QR picture written");
             service.setAnswers ("/qr-code-generator/v1.0", R"({"json": {"status_code": 200, "return_code": 0, "qr_image_url": ")" + origin + "/files/qr.png\"}}");
             service.setAnswers ("/files/qr.png", "{\"file\": " + juce::JSON::toString (file.getFullPathName()) + "}");
         }

@@ -14,6 +14,7 @@
 #include "standalone/StandaloneFilterWindow.h"
 #include "ui/editor/VantorAudioProcessorEditor.h"
 
+#include "FakeQrCode.h"
 #include "NullAudioDevice.h"
 #include "SyncTestSupport.h"
 #include "TestServiceSuite.h"
@@ -288,15 +289,10 @@ TEST_F (StandaloneRoad, FromFirstStartToTheEndOfTheTour)
     service->setAnswers ("/credential-generator/v1.0", json (R"({"status_code": 200, "return_code": 0})"));
     service->setAnswers ("/user-login/v1.0", json (R"({"status_code": 200, "return_code": 0})"));
     {
-        juce::Image code (juce::Image::RGB, 29, 29, true);
-        juce::Random random (29);
-        for (int y = 0; y < 29; ++y)
-            for (int x = 0; x < 29; ++x)
-                code.setPixelAt (x, y, random.nextBool() ? juce::Colours::black : juce::Colours::white);
-        juce::MemoryOutputStream png;
-        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (code, png));
+        const auto png = fakeQrCodePng();
+        ASSERT_FALSE (png.isEmpty());
         const auto file = artefacts.getChildFile ("qr.png");
-        ASSERT_TRUE (file.replaceWithData (png.getData(), png.getDataSize()));
+        ASSERT_TRUE (file.replaceWithData (png.getData(), png.getSize()));
         service->setAnswers ("/qr-code-generator/v1.0", json (R"({"status_code": 200, "return_code": 0, "qr_image_url": ")" + origin + "/files/qr.png\"}"));
         service->setAnswers ("/files/qr.png", fileAnswer (file));
     }
