@@ -1,6 +1,6 @@
 #include "engine/FactoryPresets.h"
 
-#include "engine/storage/UntrustedData.h"
+#include "storage/UntrustedData.h"
 #include "service/ComboBoxPersistenceManager.h"
 
 #include <cmath>

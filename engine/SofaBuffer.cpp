@@ -1,9 +1,9 @@
 #include "engine/SofaBuffer.h"
-#include "engine/storage/SofaProbe.h"
+#include "storage/SofaProbe.h"
 
 #include <cmath>
 
-#include "service/identity/EncipheredFile.h"
+#include "identity/EncipheredFile.h"
 
 #include <mysofa.h>
 

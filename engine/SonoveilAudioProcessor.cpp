@@ -1,9 +1,9 @@
 #include "engine/SonoveilAudioProcessor.h"
 #include "engine/EditorFactory.h"
 #include "engine/Levels.h"
-#include "engine/storage/UntrustedData.h"
+#include "storage/UntrustedData.h"
 
-#include "service/identity/SabrelAPI.h"
+#include "identity/SabrelAPI.h"
 
 #include <algorithm>
 #include <charconv>

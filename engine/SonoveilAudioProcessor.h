@@ -8,9 +8,9 @@
 #include "engine/SonoveilParameters.h"
 
 #include "service/ApiHelper.h"
-#include "ui/catalogue/CorvexStudios.h"
+#include "catalogue/CorvexStudios.h"
 #include "limiter/PKL_Library.h"
-#include "engine/storage/PersistenceManager.h"
+#include "storage/PersistenceManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

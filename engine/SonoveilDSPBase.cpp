@@ -4,7 +4,7 @@
 #include "engine/RendererTables.h"
 
 #include "service/BuiltInHeadphoneNames.h"
-#include "service/identity/SabrelAPI.h"
+#include "identity/SabrelAPI.h"
 
 #include <numeric>
 

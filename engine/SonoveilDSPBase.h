@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/storage/AssetsLoader.h"
+#include "storage/AssetsLoader.h"
 #include "engine/Ebu128LoudnessMeter.h"
 #include "engine/LinearRamp.h"
 #include "engine/SofaBuffer.h"

@@ -5,7 +5,7 @@
 
 #include "engine/RendererTables.h"
 
-#include "service/identity/SabrelAPI.h"
+#include "identity/SabrelAPI.h"
 
 namespace
 {

@@ -2,8 +2,8 @@
 // the factory presets read them.
 #include "FuzzSupport.h"
 
-#include "engine/storage/PersistenceManager.h"
-#include "engine/storage/UntrustedData.h"
+#include "storage/PersistenceManager.h"
+#include "storage/UntrustedData.h"
 #include "service/ComboBoxPersistenceManager.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)

@@ -1,7 +1,7 @@
 // HRTF profile bytes, as stored or downloaded: judged in a child process, then read here only
 // when the child read them whole.
 #include "engine/SofaBuffer.h"
-#include "engine/storage/SofaProbe.h"
+#include "storage/SofaProbe.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {

@@ -1,11 +1,11 @@
 #include "service/ApiHelper.h"
 #include "service/ComboBoxPersistenceManager.h"
-#include "service/identity/EncipheredFile.h"
-#include "service/identity/SabrelAPI.h"
+#include "identity/EncipheredFile.h"
+#include "identity/SabrelAPI.h"
 #include "service/ServiceRequests.h"
-#include "service/identity/platform/DataFolder.h"
+#include "identity/platform/DataFolder.h"
 
-#include "engine/storage/AssetsLoader.h"
+#include "storage/AssetsLoader.h"
 #include <SonoveilSettings.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -1,7 +1,7 @@
 #include "service/ComboBoxPersistenceManager.h"
 
-#include "engine/storage/UntrustedData.h"
-#include "service/identity/SabrelAPI.h"
+#include "storage/UntrustedData.h"
+#include "identity/SabrelAPI.h"
 
 #include <algorithm>
 #include <cmath>

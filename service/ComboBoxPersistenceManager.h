@@ -2,7 +2,7 @@
 
 #include "service/UserData.h"
 
-#include "engine/storage/PersistenceManager.h"
+#include "storage/PersistenceManager.h"
 
 #include <functional>
 #include <memory>

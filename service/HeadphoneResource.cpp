@@ -1,6 +1,6 @@
 #include "service/HeadphoneResource.h"
 
-#include "engine/storage/PersistenceManager.h"
+#include "storage/PersistenceManager.h"
 
 #include <algorithm>
 #include <fstream>

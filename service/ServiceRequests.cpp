@@ -1,5 +1,5 @@
 #include "service/ServiceRequests.h"
-#include "service/identity/SabrelAPI.h"
+#include "identity/SabrelAPI.h"
 #include "service/platform/HttpsClient.h"
 
 #include <SonoveilSettings.h>

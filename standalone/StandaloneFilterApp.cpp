@@ -1,7 +1,7 @@
 #include "standalone/StandaloneFilterApp.h"
 #include "standalone/platform/QuitSignals.h"
 
-#include "service/identity/platform/DataFolder.h"
+#include "identity/platform/DataFolder.h"
 
 namespace
 {

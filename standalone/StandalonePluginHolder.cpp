@@ -1,6 +1,6 @@
 #include "standalone/StandalonePluginHolder.h"
 
-#include "service/identity/platform/DataFolder.h"
+#include "identity/platform/DataFolder.h"
 
 namespace
 {

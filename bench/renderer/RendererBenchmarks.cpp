@@ -22,9 +22,9 @@
 #include "engine/ChannelManager.h"
 #include "engine/PartitionedConvolver.h"
 #include <RendererHarness.h>
-#include "service/identity/SabrelAPI.h"
+#include "identity/SabrelAPI.h"
 #include "engine/SonoveilDSP.h"
-#include "service/identity/platform/DataFolder.h"
+#include "identity/platform/DataFolder.h"
 
 #include <benchmark/benchmark.h>
 

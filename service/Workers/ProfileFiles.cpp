@@ -1,9 +1,9 @@
 #include "service/Workers/ProfileFiles.h"
 
-#include "service/identity/EncipheredFile.h"
-#include "service/identity/SabrelAPI.h"
-#include "service/identity/platform/DataFolder.h"
-#include "engine/storage/SofaProbe.h"
+#include "identity/EncipheredFile.h"
+#include "identity/SabrelAPI.h"
+#include "identity/platform/DataFolder.h"
+#include "storage/SofaProbe.h"
 
 #include <mysofa.h>
 

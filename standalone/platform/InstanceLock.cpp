@@ -1,7 +1,7 @@
 #include "standalone/platform/InstanceLock.h"
 
-#include "service/identity/SabrelAPI.h"
-#include "service/identity/platform/DataFolder.h"
+#include "identity/SabrelAPI.h"
+#include "identity/platform/DataFolder.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,6 +1,6 @@
 #include "AssetTestSupport.h"
 
-#include "service/identity/SabrelAPI.h"
+#include "identity/SabrelAPI.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/storage/AssetsLoader.h"
+#include "storage/AssetsLoader.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_graphics/juce_graphics.h>

@@ -1,7 +1,7 @@
-#include "engine/storage/AssetsLoader.h"
-#include "service/identity/SabrelAPI.h"
+#include "storage/AssetsLoader.h"
+#include "identity/SabrelAPI.h"
 #include <TestFolders.h>
-#include "service/identity/platform/DataFolder.h"
+#include "identity/platform/DataFolder.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_graphics/juce_graphics.h>

@@ -1,7 +1,7 @@
-#include "engine/storage/PersistenceManager.h"
-#include "engine/storage/UntrustedData.h"
-#include "service/identity/EncipheredFile.h"
-#include "service/identity/SabrelAPI.h"
+#include "storage/PersistenceManager.h"
+#include "storage/UntrustedData.h"
+#include "identity/EncipheredFile.h"
+#include "identity/SabrelAPI.h"
 #include <TestFolders.h>
 
 #include <gtest/gtest.h>

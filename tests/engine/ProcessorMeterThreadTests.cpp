@@ -6,8 +6,8 @@
 #include "ProcessorTestSupport.h"
 
 #include "limiter/PKL_Library.h"
-#include "service/identity/SabrelAPI.h"
-#include "service/identity/platform/DataFolder.h"
+#include "identity/SabrelAPI.h"
+#include "identity/platform/DataFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include <AllocationCounter.h>
 #include "service/BuiltInHeadphoneNames.h"
 #include "service/HeadphoneResource.h"
-#include "service/identity/SabrelAPI.h"
-#include "service/identity/platform/DataFolder.h"
+#include "identity/SabrelAPI.h"
+#include "identity/platform/DataFolder.h"
 
 #include <gtest/gtest.h>
 

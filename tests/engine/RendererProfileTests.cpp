@@ -6,9 +6,9 @@
 #include "engine/RendererTables.h"
 
 #include <AllocationCounter.h>
-#include "service/identity/EncipheredFile.h"
-#include "service/identity/SabrelAPI.h"
-#include "service/identity/platform/DataFolder.h"
+#include "identity/EncipheredFile.h"
+#include "identity/SabrelAPI.h"
+#include "identity/platform/DataFolder.h"
 
 #include <gtest/gtest.h>
 

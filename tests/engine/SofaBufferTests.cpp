@@ -1,9 +1,9 @@
-#include "service/identity/EncipheredFile.h"
-#include "engine/storage/PersistenceManager.h"
+#include "identity/EncipheredFile.h"
+#include "storage/PersistenceManager.h"
 #include "engine/RendererTables.h"
-#include "service/identity/SabrelAPI.h"
+#include "identity/SabrelAPI.h"
 #include "engine/SofaBuffer.h"
-#include "engine/storage/SofaProbe.h"
+#include "storage/SofaProbe.h"
 #include "service/Workers/ProfileFiles.h"
 #include <TestFolders.h>
 

@@ -1,36 +1,40 @@
 #!/usr/bin/env python3
-"""Checks that the project's layers point one way.
+"""Checks that the project's layers point one way and that the tree shows them.
 
 1. No header or source includes a project header from a layer above its own.
-2. The link graph of the project's own targets (from `cmake --graphviz`) has no cycle.
+2. Every folder with sources is a known layer, or one of the folders outside the layers.
+3. The README's layout table lists the layers in this order.
+4. The link graph of the project's own targets (from `cmake --graphviz`) has no cycle.
 
 Usage: check_layers.py <source dir> [<graphviz dot file>]
+       check_layers.py --self-test
 """
 import os
 import re
 import sys
 
-# Folders from the lowest layer to the highest; a longer prefix wins over a shorter one.
-# Folders on one rank may not include each other either, unless they are the same folder.
+# Folders from the lowest layer to the highest: the order the top CMakeLists.txt adds them in
+# and the README's table lists them in. A longer prefix wins over a shorter one. Folders on one
+# rank may not include each other.
 LAYERS = [
     ("limiter/", 0),
     ("assets/", 0),
-    ("service/identity/", 1),
-    ("engine/storage/", 2),
+    ("identity/", 1),
+    ("storage/", 2),
     ("service/", 3),
-    ("ui/catalogue/", 4),
+    ("catalogue/", 4),
     ("engine/", 5),
     ("ui/toolkit/", 6),
-    ("ui/editor/menus/", 7),
+    ("ui/menus/", 7),
     ("ui/studio/", 8),
-    ("ui/onboarding/", 8),
-    ("ui/editor/", 9),
-    ("standalone/", 10),
-    ("plugin/", 11),
+    ("ui/onboarding/", 9),
+    ("ui/editor/", 10),
+    ("standalone/", 11),
+    ("plugin/", 12),
 ]
 
-# Allowed inclusions between two folders of one rank.
-SAME_RANK_ALLOWED = {("ui/onboarding/", "ui/studio/")}
+# Folders that are no layer of the program: they may include any layer.
+OUTSIDE = ("tests/", "fuzz/", "bench/", "cmake/", "scripts/", "docs/", "build")
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
 
@@ -76,10 +80,40 @@ def check_includes(source_dir):
                     other = layer_of(included)
                     if other is None or not os.path.exists(os.path.join(source_dir, included)):
                         continue
-                    if other[1] > own[1] or (other[1] == own[1] and other[0] != own[0]
-                                             and (own[0], other[0]) not in SAME_RANK_ALLOWED):
+                    if other[1] > own[1] or (other[1] == own[1] and other[0] != own[0]):
                         problems.append(f"{path} includes {included}, a layer above or beside it")
     return problems
+
+
+def check_folders(source_dir):
+    """Every source file belongs to a layer or to a folder outside the layers."""
+    problems = set()
+    for folder, dirs, files in os.walk(source_dir):
+        rel = os.path.relpath(folder, source_dir)
+        if rel != "." and (rel.startswith(".") or (rel + "/").startswith(OUTSIDE)):
+            dirs[:] = []
+            continue
+        for name in files:
+            if name.endswith((".h", ".cpp")):
+                path = os.path.relpath(os.path.join(folder, name), source_dir)
+                if layer_of(path) is None:
+                    problems.add(f"{os.path.dirname(path)}/ is in no layer")
+    return sorted(problems)
+
+
+def check_readme(source_dir):
+    """The README's layout table names the layers in their order."""
+    readme = os.path.join(source_dir, "README.md")
+    if not os.path.exists(readme):
+        return []
+    with open(readme, encoding="utf-8") as f:
+        listed = re.findall(r"^\| `([^`]+/)` \|", f.read(), re.MULTILINE)
+    order = [prefix for prefix, _ in LAYERS]
+    shown = [p for p in listed if p in order]
+    if shown != order:
+        return ["README's layout table lists the layers as " + " ".join(shown)
+                + "; their order is " + " ".join(order)]
+    return []
 
 
 def check_graph(dot_file):
@@ -117,9 +151,48 @@ def check_graph(dot_file):
     return [f"link cycle: {c}" for c in cycles]
 
 
+def self_test():
+    """The check refuses a tree with an include from above, an unknown folder and a table out of
+    order, and passes the same tree without them."""
+    import tempfile
+
+    def write(root, path, text):
+        os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
+        with open(os.path.join(root, path), "w") as f:
+            f.write(text)
+
+    def problems_of(root):
+        return check_includes(root) + check_folders(root) + check_readme(root)
+
+    with tempfile.TemporaryDirectory() as root:
+        table = "".join(f"| `{p}` | x |\n" for p, _ in LAYERS)
+        write(root, "README.md", table)
+        write(root, "engine/A.h", '#include "storage/B.h"\n')
+        write(root, "storage/B.h", "\n")
+        write(root, "tests/T.cpp", '#include "plugin/C.h"\n')
+        write(root, "plugin/C.h", "\n")
+        clean = problems_of(root)
+        write(root, "storage/D.cpp", '#include "engine/A.h"\n')
+        write(root, "ui/newfolder/E.h", "\n")
+        write(root, "README.md", table.replace("| `storage/` | x |\n", "") + "| `storage/` | x |\n")
+        found = problems_of(root)
+    expected = ["storage/D.cpp includes engine/A.h", "ui/newfolder/ is in no layer",
+                "README's layout table"]
+    missing = [e for e in expected if not any(p.startswith(e) for p in found)]
+    if clean or missing or len(found) != len(expected):
+        print("self-test failed: clean tree", clean, "; faulty tree", found)
+        return 1
+    print("self-test: ok")
+    return 0
+
+
 def main():
+    if sys.argv[1:] == ["--self-test"]:
+        return self_test()
     source_dir = sys.argv[1]
-    problems = check_includes(source_dir)
+    print("layers, lowest first: " + " < ".join(
+        " ".join(p for p, r in LAYERS if r == rank) for rank in sorted({r for _, r in LAYERS})))
+    problems = check_includes(source_dir) + check_folders(source_dir) + check_readme(source_dir)
     if len(sys.argv) > 2:
         problems += check_graph(sys.argv[2])
     for p in problems:

@@ -1,6 +1,6 @@
 #include "service/ComboBoxPersistenceManager.h"
-#include "service/identity/EncipheredFile.h"
-#include "service/identity/SabrelAPI.h"
+#include "identity/EncipheredFile.h"
+#include "identity/SabrelAPI.h"
 #include <TestFolders.h>
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // A second process for the account-store tests: adds users to a bank one save at a time, as
 // another plug-in instance or the application would, while the test's other writer does the same.
 #include "service/ComboBoxPersistenceManager.h"
-#include "service/identity/platform/MachineId.h"
+#include "identity/platform/MachineId.h"
 
 #include <cstdlib>
 #include <random>

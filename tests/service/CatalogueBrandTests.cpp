@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "engine/storage/AssetsLoader.h"
+#include "storage/AssetsLoader.h"
 #include "CatalogueTestAssets.h"
 #include "service/HeadphoneResource.h"
-#include "ui/catalogue/HeadsetBrandCollection.h"
+#include "catalogue/HeadsetBrandCollection.h"
 
 namespace
 {

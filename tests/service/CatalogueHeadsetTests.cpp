@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "engine/storage/AssetsLoader.h"
+#include "storage/AssetsLoader.h"
 #include "CatalogueTestAssets.h"
-#include "ui/catalogue/HeadsetCollections.h"
+#include "catalogue/HeadsetCollections.h"
 
 #include <set>
 

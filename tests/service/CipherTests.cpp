@@ -1,4 +1,4 @@
-#include "service/identity/EncipheredFile.h"
+#include "identity/EncipheredFile.h"
 #include <TestFolders.h>
 
 #include <gtest/gtest.h>

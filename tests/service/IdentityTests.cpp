@@ -1,7 +1,7 @@
-#include "service/identity/SabrelAPI.h"
-#include "service/identity/EncipheredFile.h"
+#include "identity/SabrelAPI.h"
+#include "identity/EncipheredFile.h"
 #include <TestFolders.h>
-#include "service/identity/platform/MachineId.h"
+#include "identity/platform/MachineId.h"
 
 #include <gtest/gtest.h>
 #include <juce_data_structures/juce_data_structures.h>

@@ -1,6 +1,6 @@
 #include "TestServiceSuite.h"
 
-#include "service/identity/SabrelAPI.h"
+#include "identity/SabrelAPI.h"
 #include "service/ServiceRequests.h"
 #include <SonoveilSettings.h>
 #include <TestFolders.h>

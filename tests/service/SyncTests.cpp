@@ -1,9 +1,9 @@
 #include "SyncTestSupport.h"
 
 #include "service/ApiHelper.h"
-#include "engine/storage/AssetsLoader.h"
-#include "service/identity/EncipheredFile.h"
-#include "service/identity/SabrelAPI.h"
+#include "storage/AssetsLoader.h"
+#include "identity/EncipheredFile.h"
+#include "identity/SabrelAPI.h"
 
 #include <gtest/gtest.h>
 

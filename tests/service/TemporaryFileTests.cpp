@@ -1,4 +1,4 @@
-#include "service/identity/platform/DataFolder.h"
+#include "identity/platform/DataFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "SyncTestSupport.h"
 #include "TestServiceSuite.h"
 
-#include "service/identity/EncipheredFile.h"
-#include "service/identity/SabrelAPI.h"
+#include "identity/EncipheredFile.h"
+#include "identity/SabrelAPI.h"
 #include "engine/SofaBuffer.h"
 #include "service/Workers/ServiceThreads.h"
 

@@ -1,7 +1,7 @@
 #include "TestFolders.h"
 
-#include "service/identity/platform/DataFolder.h"
-#include "service/identity/platform/MachineId.h"
+#include "identity/platform/DataFolder.h"
+#include "identity/platform/MachineId.h"
 
 namespace sonoveil::test
 {

@@ -1,6 +1,6 @@
 #include "ui/editor/DisabledStateLayer.h"
 
-#include "ui/catalogue/CatalogueAssets.h"
+#include "catalogue/CatalogueAssets.h"
 
 namespace
 {

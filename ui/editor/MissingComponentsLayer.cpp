@@ -1,6 +1,6 @@
 #include "ui/editor/MissingComponentsLayer.h"
 
-#include "ui/catalogue/CatalogueAssets.h"
+#include "catalogue/CatalogueAssets.h"
 #include "ui/toolkit/Fonts.h"
 
 namespace

@@ -2,7 +2,7 @@
 
 #include "engine/SonoveilAudioProcessor.h"
 #include "engine/SonoveilLayouts.h"
-#include "ui/catalogue/CatalogueAssets.h"
+#include "catalogue/CatalogueAssets.h"
 #include "ui/toolkit/Fonts.h"
 #include "ui/toolkit/platform/LinkOpener.h"
 

@@ -1,6 +1,6 @@
 #include "ui/onboarding/DownloadAndSuccessComponent.h"
 
-#include "ui/catalogue/CatalogueAssets.h"
+#include "catalogue/CatalogueAssets.h"
 #include "ui/onboarding/OnboardingText.h"
 #include "ui/onboarding/ReplaceWorker.h"
 

@@ -1,6 +1,6 @@
 #include "ui/onboarding/TutorialManager.h"
 
-#include "ui/editor/menus/HeadsetMenu.h"
+#include "ui/menus/HeadsetMenu.h"
 #include "ui/studio/StudioMenu.h"
 
 namespace

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/catalogue/CatalogueAssets.h"
+#include "catalogue/CatalogueAssets.h"
 #include "ui/onboarding/SkipTutorial.h"
 #include "ui/onboarding/TutorialPage.h"
 

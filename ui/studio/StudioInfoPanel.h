@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/catalogue/ProductCollection.h"
-#include "ui/catalogue/StudioInfo.h"
+#include "catalogue/ProductCollection.h"
+#include "catalogue/StudioInfo.h"
 #include "ui/toolkit/AttachedComponent.h"
 #include "ui/toolkit/OneWaySlider.h"
 #include "ui/toolkit/WhiteScrollBarLookAndFeel.h"

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "ui/catalogue/PageControl.h"
-#include "ui/catalogue/ProductCollection.h"
-#include "ui/catalogue/StudioInfo.h"
-#include "ui/editor/menus/HeadsetMenu.h"
-#include "ui/editor/menus/SearchBar.h"
+#include "catalogue/PageControl.h"
+#include "catalogue/ProductCollection.h"
+#include "catalogue/StudioInfo.h"
+#include "ui/menus/HeadsetMenu.h"
+#include "ui/menus/SearchBar.h"
 #include "ui/studio/StereoDecibelMeter.h"
 #include "ui/studio/StudioInfoPanel.h"
 #include "ui/studio/StudioMenuDescriptionPanel.h"

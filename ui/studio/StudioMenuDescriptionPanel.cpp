@@ -1,6 +1,6 @@
 #include "ui/studio/StudioMenuDescriptionPanel.h"
 
-#include "ui/catalogue/CatalogueAssets.h"
+#include "catalogue/CatalogueAssets.h"
 #include "ui/toolkit/Fonts.h"
 #include "ui/toolkit/platform/LinkOpener.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/EngineEvents.h"
-#include "ui/editor/menus/HeadsetUpdateMessage.h"
+#include "ui/menus/HeadsetUpdateMessage.h"
 #include "ui/toolkit/OneWaySlider.h"
 #include "ui/toolkit/ToggleLookAndFeels.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "engine/SonoveilAudioProcessor.h"
-#include "ui/catalogue/ProductCollection.h"
-#include "ui/catalogue/SpeakerButton.h"
-#include "ui/catalogue/StudioInfo.h"
+#include "catalogue/ProductCollection.h"
+#include "catalogue/SpeakerButton.h"
+#include "catalogue/StudioInfo.h"
 #include "ui/studio/SoloBehaviorInfoPanel.h"
 #include "ui/studio/SoloGroupInfoPanel.h"
 #include "ui/toolkit/ButtonLookAndFeels.h"

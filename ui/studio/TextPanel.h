@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/catalogue/PageControl.h"
-#include "ui/catalogue/StudioInfo.h"
+#include "catalogue/PageControl.h"
+#include "catalogue/StudioInfo.h"
 #include "ui/toolkit/HyperlinkTextEditor.h"
 #include "ui/toolkit/WhiteScrollBarLookAndFeel.h"
 

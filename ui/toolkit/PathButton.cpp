@@ -1,6 +1,6 @@
 #include "ui/toolkit/PathButton.h"
 
-#include "ui/catalogue/CatalogueAssets.h"
+#include "catalogue/CatalogueAssets.h"
 
 PathButton::PathButton (const AssetsLoader& loader, int pathAssetId, int width, int height)
     : juce::Button ({}),

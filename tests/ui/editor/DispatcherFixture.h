@@ -6,8 +6,8 @@
 
 #include "ui/editor/VantorAudioProcessorEditor.h"
 
-#include "service/identity/EncipheredFile.h"
-#include "service/identity/SabrelAPI.h"
+#include "identity/EncipheredFile.h"
+#include "identity/SabrelAPI.h"
 
 #include "SyncTestSupport.h"
 #include "TestServiceSuite.h"

@@ -4,7 +4,7 @@
 
 #include "DispatcherFixture.h"
 
-#include "service/identity/platform/DataFolder.h"
+#include "identity/platform/DataFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "ui/editor/menus/HeadsetInfoPanel.h"
+#include "ui/menus/HeadsetInfoPanel.h"
 
-#include "ui/catalogue/HeadsetCollections.h"
+#include "catalogue/HeadsetCollections.h"
 #include "ui/toolkit/ComponentAttachment.h"
 
 #include "CatalogueTestAssets.h"

@@ -1,7 +1,7 @@
-#include "ui/editor/menus/HeadsetListModel.h"
+#include "ui/menus/HeadsetListModel.h"
 
 #include "service/HeadphoneResource.h"
-#include "ui/catalogue/HeadsetCollections.h"
+#include "catalogue/HeadsetCollections.h"
 
 #include "CatalogueTestAssets.h"
 #include "HeadphoneListBuilder.h"

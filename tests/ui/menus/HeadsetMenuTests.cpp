@@ -1,7 +1,7 @@
-#include "ui/editor/menus/HeadsetMenu.h"
+#include "ui/menus/HeadsetMenu.h"
 
 #include "engine/SonoveilAudioProcessor.h"
-#include "ui/catalogue/HeadsetCollections.h"
+#include "catalogue/HeadsetCollections.h"
 #include "ui/toolkit/ComponentAttachment.h"
 
 #include "CatalogueTestAssets.h"

@@ -1,5 +1,5 @@
-#include "ui/editor/menus/HeadsetRowView.h"
-#include "ui/editor/menus/HeadsetUpdateMessage.h"
+#include "ui/menus/HeadsetRowView.h"
+#include "ui/menus/HeadsetUpdateMessage.h"
 
 #include "service/HeadphoneResource.h"
 

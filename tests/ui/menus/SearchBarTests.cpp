@@ -1,6 +1,6 @@
-#include "ui/editor/menus/SearchBar.h"
+#include "ui/menus/SearchBar.h"
 
-#include "engine/storage/AssetsLoader.h"
+#include "storage/AssetsLoader.h"
 #include "ui/toolkit/Fonts.h"
 
 #include "UiTestSupport.h"

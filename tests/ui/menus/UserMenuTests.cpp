@@ -1,10 +1,10 @@
 // The user list (rows, selection bound to "hrtfBankSlot", the removal of unfinished users) and
 // the user menu around it (geometry, header, footer links).
 
-#include "ui/editor/menus/UserMenu.h"
+#include "ui/menus/UserMenu.h"
 
 #include "service/ComboBoxPersistenceManager.h"
-#include "service/identity/SabrelAPI.h"
+#include "identity/SabrelAPI.h"
 #include "ui/toolkit/ComponentAttachment.h"
 
 #include "MenuTestSupport.h"

@@ -4,7 +4,7 @@
 #include "ui/onboarding/OnboardingText.h"
 #include "ui/onboarding/UpdateNotices.h"
 
-#include "engine/storage/AssetsLoader.h"
+#include "storage/AssetsLoader.h"
 
 #include <gtest/gtest.h>
 

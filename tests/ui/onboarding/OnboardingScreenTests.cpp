@@ -1,6 +1,6 @@
 #include "OnboardingTestSupport.h"
 
-#include "engine/storage/AssetsLoader.h"
+#include "storage/AssetsLoader.h"
 #include "ui/onboarding/EnterEmailComponent.h"
 #include "ui/onboarding/EnterPINComponent.h"
 #include "ui/onboarding/OnboardingText.h"

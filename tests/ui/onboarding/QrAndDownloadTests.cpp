@@ -1,9 +1,9 @@
 #include "OnboardingTestSupport.h"
 
 #include "engine/SonoveilAudioProcessor.h"
-#include "engine/storage/AssetsLoader.h"
-#include "service/identity/EncipheredFile.h"
-#include "service/identity/SabrelAPI.h"
+#include "storage/AssetsLoader.h"
+#include "identity/EncipheredFile.h"
+#include "identity/SabrelAPI.h"
 #include "ui/onboarding/DownloadAndSuccessComponent.h"
 #include "ui/onboarding/OnboardingManager.h"
 #include "ui/onboarding/OnboardingText.h"

@@ -1,7 +1,7 @@
 #include "ui/editor/VantorAudioProcessorEditor.h"
 #include "ui/onboarding/TutorialManager.h"
 
-#include "engine/storage/AssetsLoader.h"
+#include "storage/AssetsLoader.h"
 
 #include "UiTestSupport.h"
 

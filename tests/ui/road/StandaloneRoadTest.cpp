@@ -9,8 +9,8 @@
 // SONOVEIL_ROAD_ARTEFACTS/data for the plug-in's road, which starts where this one ends.
 
 #include "engine/SonoveilAudioProcessor.h"
-#include "service/identity/SabrelAPI.h"
-#include "service/identity/platform/DataFolder.h"
+#include "identity/SabrelAPI.h"
+#include "identity/platform/DataFolder.h"
 #include "standalone/StandaloneFilterWindow.h"
 #include "ui/editor/VantorAudioProcessorEditor.h"
 

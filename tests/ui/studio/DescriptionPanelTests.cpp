@@ -1,6 +1,6 @@
 #include "ui/studio/StudioMenuDescriptionPanel.h"
 
-#include "engine/storage/AssetsLoader.h"
+#include "storage/AssetsLoader.h"
 
 #include "StudioTestSupport.h"
 #include "UiTestSupport.h"

@@ -1,4 +1,4 @@
-#include "ui/catalogue/SurroundSpeakerInfo.h"
+#include "catalogue/SurroundSpeakerInfo.h"
 #include "ui/studio/StudioMenuMainSurroundTab.h"
 
 #include "StudioTabFixture.h"

@@ -1,9 +1,9 @@
-#include "ui/catalogue/CorvexStudios.h"
-#include "ui/catalogue/SpeakerButton.h"
-#include "ui/catalogue/SurroundSpeakerInfo.h"
+#include "catalogue/CorvexStudios.h"
+#include "catalogue/SpeakerButton.h"
+#include "catalogue/SurroundSpeakerInfo.h"
 #include "ui/toolkit/ToggleLookAndFeels.h"
 
-#include "engine/storage/AssetsLoader.h"
+#include "storage/AssetsLoader.h"
 
 #include "StudioTestSupport.h"
 #include "UiTestSupport.h"

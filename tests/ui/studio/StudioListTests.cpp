@@ -1,7 +1,7 @@
-#include "ui/catalogue/CorvexStudios.h"
+#include "catalogue/CorvexStudios.h"
 #include "ui/studio/StudioInfoPanel.h"
 
-#include "engine/storage/AssetsLoader.h"
+#include "storage/AssetsLoader.h"
 
 #include "StudioTestSupport.h"
 #include "UiTestSupport.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/catalogue/ProductCollection.h"
-#include "ui/catalogue/StudioInfo.h"
+#include "catalogue/ProductCollection.h"
+#include "catalogue/StudioInfo.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

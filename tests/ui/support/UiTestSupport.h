@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/storage/AssetsLoader.h"
+#include "storage/AssetsLoader.h"
 #include "service/ComboBoxPersistenceManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

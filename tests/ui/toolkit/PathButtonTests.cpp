@@ -1,6 +1,6 @@
 #include "ui/toolkit/PathButton.h"
 
-#include "engine/storage/AssetsLoader.h"
+#include "storage/AssetsLoader.h"
 
 #include "UiTestSupport.h"
 
