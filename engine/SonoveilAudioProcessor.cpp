@@ -34,6 +34,12 @@ namespace
         return parameter != nullptr ? parameter->get() : whenMissing;
     }
 
+    /** The clear-field option "hrtfIntensity" selects (8 is the plain set), or `whenMissing`. */
+    int getClearFieldOption (const juce::AudioParameterInt* intensity, int whenMissing) noexcept
+    {
+        return intensity != nullptr ? 8 - roundParameterToInt ((float) intensity->get()) : whenMissing;
+    }
+
     /** 0 to 5: the whole-number part of the amount divided by 20. */
     int getAmountIndex (const juce::AudioParameterFloat* amount) noexcept
     {
@@ -524,6 +530,11 @@ void SonoveilAudioProcessor::reset()
     {
         const ProcessingSuspender::Scope scope { suspender };
 
+        // The HRTF variant the blocks ask for, so that the HRIRs loaded below are already those
+        // (the offline render runs no block of the processor's own to ask for them).
+        renderer.clearFieldOption = getClearFieldOption (params.hrtfIntensity, renderer.clearFieldOption);
+        renderer.minimumPhase = params.minimumPhase != nullptr ? params.minimumPhase->get() : renderer.minimumPhase;
+
         profileRecallFailed = ! renderer.recallProfile (params.hrtfBankSlot != nullptr ? params.hrtfBankSlot->get() : 0, true);
 
         if (params.room != nullptr)
@@ -603,8 +614,7 @@ void SonoveilAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
                            params.headphoneModel != nullptr ? getAmountIndex (params.presetAmount)
                                                             : renderer.headphoneAmountIndex.load (std::memory_order_relaxed),
                            params.headphoneModel != nullptr || renderer.headphoneStereo.load (std::memory_order_relaxed),
-                           params.hrtfIntensity != nullptr ? 8 - roundParameterToInt ((float) params.hrtfIntensity->get())
-                                                           : renderer.clearFieldOption,
+                           getClearFieldOption (params.hrtfIntensity, renderer.clearFieldOption),
                            params.minimumPhase != nullptr ? params.minimumPhase->get() : renderer.minimumPhase);
 
     const auto settings = getBlockSettings();

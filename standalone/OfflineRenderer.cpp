@@ -138,7 +138,7 @@ bool OfflineRenderer::processAudioFile (juce::AudioFormat& format, const juce::S
     if (! readAudioFile (format, inputPath, input))
         return false;
 
-    target.initialize (blockSize, sampleRate);
+    target.initialize (blockSize, sampleRate, numChannels);
 
     juce::AudioBuffer<float> work (numChannels, blockSize);
     work.clear();

@@ -23,8 +23,9 @@ public:
     public:
         virtual ~Target() = default;
 
-        /** Prepares the renderer for the block size and the file's rate. */
-        virtual void initialize (int blockSize, int sampleRate) = 0;
+        /** Prepares the renderer for the block size and the file's rate and channel count,
+            before anything is loaded for the render. */
+        virtual void initialize (int blockSize, int sampleRate, int numChannels) = 0;
 
         /** True once every impulse response handed to the renderer so far is ready for use. */
         virtual bool responsesLoaded() = 0;

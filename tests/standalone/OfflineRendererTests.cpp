@@ -16,10 +16,11 @@ namespace
     class FakeTarget final : public OfflineRenderer::Target
     {
     public:
-        void initialize (int blockSize, int sampleRate) override
+        void initialize (int blockSize, int sampleRate, int numChannels) override
         {
             initializedBlockSize = blockSize;
             initializedRate = sampleRate;
+            initializedChannels = numChannels;
             echo.assign (2, 0.0f);
         }
 
@@ -49,7 +50,7 @@ namespace
         }
 
         int pollsUntilLoaded = 0, polls = 0, limiterReads = 0;
-        int initializedBlockSize = 0, initializedRate = 0, blocks = 0, channelsSeen = 0;
+        int initializedBlockSize = 0, initializedRate = 0, initializedChannels = 0, blocks = 0, channelsSeen = 0;
         std::set<int> blockSizes;
         std::vector<float> echo;
     };
@@ -171,6 +172,7 @@ TEST_F (OfflineRendererTest, RendersMultichannelFilesToStereoOfTheSameFormat)
 
         EXPECT_EQ (target.initializedBlockSize, 512);
         EXPECT_EQ (target.initializedRate, (int) c.rate);
+        EXPECT_EQ (target.initializedChannels, c.channels);
         EXPECT_EQ (target.channelsSeen, c.channels);
         EXPECT_EQ (target.blockSizes, std::set<int> { 512 });
         EXPECT_EQ (target.blocks, 8 + (c.length + 511) / 512); // pre-roll, then the file
