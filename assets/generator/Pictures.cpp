@@ -60,7 +60,7 @@ namespace
         return juce::Font (bold ? boldFace : italic ? italicFace : regular).withHeight (height);
     }
 
-    /** Text in the largest size that fits the area, at most `maxHeight` high. */
+    /** Text in the largest size that fits the area. */
     void drawFittedText (Graphics& g, const juce::String& text, Area area, bool bold,
                          juce::Justification justification = juce::Justification::centred)
     {
@@ -243,10 +243,8 @@ namespace
         if (look == Look::muted || look == Look::soloed)
         {
             // The marked looks carry their letter in a corner badge.
-            const auto badge = Area (0, 0, 1, 1).withSizeKeepingCentre (1, 1);
             const auto size = std::max (9.0f, std::min (area.getWidth(), area.getHeight()) * 0.2f);
             const auto spot = Area (size, size).withPosition (front.getRight() - size * 1.05f, front.getY() + size * 0.05f);
-            juce::ignoreUnused (badge);
             g.setColour (c.rim);
             g.fillEllipse (spot);
             g.setColour (juce::Colours::black.withAlpha (0.85f));
@@ -302,8 +300,8 @@ namespace
 
             for (int ring = 0; ring <= order; ++ring)
             {
-                const float elevation = ring == 0 ? 0.0f : 20.0f + 25.0f * (float) (ring - 1) * (order > 1 ? 1.0f : 0.0f) + (order == 1 ? 25.0f : 0.0f);
-                const int count = ring == 0 ? 4 + 2 * order : 4 + order - ring + 1;
+                const float elevation = 60.0f * (float) ring / (float) order;
+                const int count = ring == 0 ? 4 + 2 * order : 5 + order - ring;
 
                 for (int i = 0; i < count; ++i)
                     rings.push_back ({ -180.0f + 360.0f * ((float) i + 0.5f * (float) (ring % 2)) / (float) count, elevation });
@@ -350,7 +348,7 @@ namespace
         }
     };
 
-    RoomView drawRoomShell (Graphics& g, float w, float h, const std::string& seed, float deskShare)
+    RoomView drawRoomShell (Graphics& g, float w, float h, const std::string& seed)
     {
         Random random (seed);
         const auto hue = (float) random.between (0.55, 0.65);
@@ -396,7 +394,6 @@ namespace
         g.drawLine (b.getX(), b.getBottom(), 0, h, h * 0.004f);
         g.drawLine (b.getRight(), b.getBottom(), w, h, h * 0.004f);
 
-        juce::ignoreUnused (deskShare);
         return view;
     }
 
@@ -445,7 +442,7 @@ namespace
     void drawRoom (Graphics& g, float w, float h, const std::string& format, bool speakersDrawnOver,
                    const std::string& seed, float deskShare)
     {
-        const auto view = drawRoomShell (g, w, h, seed, deskShare);
+        const auto view = drawRoomShell (g, w, h, seed);
         auto speakers = loudspeakersOf (format);
 
         // Farthest first, so the nearer ones stand in front.
