@@ -530,7 +530,7 @@ TEST (AssetContent, PicturesAreDrawingsOfWhatTheyShow)
     for (const int id : { 21, 22, 23, 24, 25, 91, 92, 95, 97, 141, 165, 180 })
     {
         SCOPED_TRACE (id);
-        EXPECT_GT (distinctColours (picture (id)), 300u) << "a placeholder has a few dozen";
+        EXPECT_GT (distinctColours (picture (id)), 300u) << "flat bands of colour have a few dozen";
     }
 
     // Headphone drawings differ in colour from model to model.
