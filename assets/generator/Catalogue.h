@@ -49,7 +49,7 @@ namespace sonoveil::assetgen
         int width = 0;
         int height = 0;
         Format format = Format::rgba;
-        std::string group; // picks the placeholder's colour and look
+        std::string group; // picks what the picture shows
     };
 
     constexpr int firstImageAssetId = 18;

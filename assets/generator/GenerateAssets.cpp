@@ -10,6 +10,8 @@
 #include "Pictures.h"
 #include "Responses.h"
 
+#include <juce_events/juce_events.h>
+
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -43,9 +45,10 @@ namespace
     std::vector<Resource> makePictures()
     {
         std::vector<Resource> resources;
+        auto files = makePictureFiles (getPictures());
 
-        for (const auto& picture : getPictures())
-            resources.push_back ({ picture.name, makePictureFile (picture) });
+        for (size_t i = 0; i < files.size(); ++i)
+            resources.push_back ({ getPictures()[i].name, std::move (files[i]) });
 
         return resources;
     }
@@ -223,6 +226,8 @@ int main (int argc, char** argv)
         }
         else if (mode == "images")
         {
+            // JUCE's fonts and glyph caches live in singletons that its shutdown releases.
+            const juce::ScopedJuceInitialiser_GUI juce;
             const auto resources = makePictures();
             writeOutputs (resources, argv[2], argv[3], imageTable (resources));
         }

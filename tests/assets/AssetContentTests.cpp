@@ -1,10 +1,13 @@
 #include "AssetTestSupport.h"
 
+#include "assets/generator/TutorialCutOuts.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <numeric>
+#include <unordered_set>
 
 using namespace sonoveil::test::assets;
 
@@ -83,6 +86,46 @@ namespace
         };
 
         return 3.0 * (timeOf (-25.0) - timeOf (-5.0));
+    }
+
+    juce::Image picture (int id)
+    {
+        int numBytes = 0;
+        const auto* data = getLibrary().getExternalAssetWithSize (id, &numBytes);
+        return data != nullptr ? juce::ImageFileFormat::loadFrom (data, static_cast<size_t> (numBytes)) : juce::Image();
+    }
+
+    /** Distinct colours of a picture (transparent pixels count as one). */
+    size_t distinctColours (const juce::Image& image)
+    {
+        std::unordered_set<juce::uint32> colours;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                colours.insert (image.getPixelAt (x, y).getARGB());
+
+        return colours.size();
+    }
+
+    /** Mean colour of the visible pixels, weighted by their opacity. */
+    juce::Colour meanColour (const juce::Image& image)
+    {
+        double r = 0, g = 0, b = 0, weight = 0;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+        {
+            for (int x = 0; x < image.getWidth(); ++x)
+            {
+                const auto c = image.getPixelAt (x, y);
+                const auto a = c.getFloatAlpha();
+                r += a * c.getRed();
+                g += a * c.getGreen();
+                b += a * c.getBlue();
+                weight += a;
+            }
+        }
+
+        return juce::Colour::fromRGB ((juce::uint8) (r / weight), (juce::uint8) (g / weight), (juce::uint8) (b / weight));
     }
 
     std::vector<double> thirdOctaveCentres()
@@ -369,4 +412,128 @@ TEST (AssetContent, PathsLoadAsJucePathsOfTheirShapes)
             EXPECT_EQ (lines, 3) << "a triangle of three lines";
         }
     }
+}
+
+TEST (AssetContent, TutorialScrimsDimAllButAClearCutOutAroundEachExplainedControl)
+{
+    namespace tour = sonoveil::assetgen::tour;
+
+    // Generic scrims 98-103 and personal ones 104-109 for pages 1-6; backgrounds 137-140 for pages 1-4.
+    std::vector<std::pair<int, int>> scrims;
+    for (int page = 1; page <= tour::numPages; ++page)
+        scrims.insert (scrims.end(), { { 97 + page, page }, { 103 + page, page } });
+    for (int page = 1; page <= 4; ++page)
+        scrims.push_back ({ 136 + page, page });
+
+    for (const auto& [id, page] : scrims)
+    {
+        SCOPED_TRACE ("id " + std::to_string (id) + ", page " + std::to_string (page));
+        const auto image = picture (id);
+        ASSERT_TRUE (image.isValid());
+
+        std::vector<juce::Rectangle<int>> clear, softEdges;
+
+        for (const auto& control : tour::explainedControls (page))
+        {
+            const auto r = tour::toPicture (page, control);
+            clear.push_back ({ r.x, r.y, r.w, r.h });
+            const auto e = tour::toPicture (page, control.expanded (tour::clearMargin + tour::softEdge + 1));
+            softEdges.push_back ({ e.x, e.y, e.w, e.h });
+            ASSERT_TRUE (image.getBounds().contains (clear.back()));
+        }
+
+        int mostOpaque = 0;
+
+        for (const auto& area : clear)
+            for (int y = area.getY(); y < area.getBottom(); y += 2)
+                for (int x = area.getX(); x < area.getRight(); x += 2)
+                    mostOpaque = std::max (mostOpaque, (int) image.getPixelAt (x, y).getAlpha());
+
+        EXPECT_LE (mostOpaque, 10) << "the explained control shows through";
+
+        for (int y = 0; y < image.getHeight(); y += 5)
+        {
+            for (int x = 0; x < image.getWidth(); x += 5)
+            {
+                const auto inSoftEdge = std::any_of (softEdges.begin(), softEdges.end(), [x, y] (const auto& e) { return e.contains (x, y); });
+
+                if (inSoftEdge)
+                    continue;
+
+                const int alpha = image.getPixelAt (x, y).getAlpha();
+                if (alpha < 140 || alpha > 200)
+                {
+                    ADD_FAILURE() << "alpha " << alpha << " at " << x << ", " << y;
+                    return;
+                }
+            }
+        }
+
+        EXPECT_EQ (meanColour (image), juce::Colours::black) << "a dark scrim";
+    }
+}
+
+TEST (AssetContent, PalettePictureCarriesItsTransparency)
+{
+    int numBytes = 0;
+    const auto* data = static_cast<const char*> (getLibrary().getExternalAssetWithSize (107, &numBytes));
+    ASSERT_NE (data, nullptr);
+    const std::string bytes (data, static_cast<size_t> (numBytes));
+    const auto plte = bytes.find ("PLTE"), trns = bytes.find ("tRNS"), idat = bytes.find ("IDAT");
+    ASSERT_NE (trns, std::string::npos);
+    EXPECT_LT (plte, trns);
+    EXPECT_LT (trns, idat) << "the transparency chunk comes between palette and data";
+}
+
+TEST (AssetContent, PicturesAreDrawingsOfWhatTheyShow)
+{
+    // Loudspeakers: one drawing in four looks (disabled, hovered, muted, soloed) that differ,
+    // transparent around the loudspeaker.
+    for (int speaker = 0; speaker < 14; ++speaker)
+    {
+        SCOPED_TRACE ("loudspeaker " + std::to_string (speaker));
+        std::vector<juce::Colour> looks;
+
+        for (int look = 0; look < 4; ++look)
+        {
+            const auto image = picture (29 + 14 * look + speaker);
+            ASSERT_TRUE (image.isValid());
+            EXPECT_EQ (image.getPixelAt (0, 0).getAlpha(), 0) << "look " << look;
+            EXPECT_EQ (image.getPixelAt (image.getWidth() - 1, image.getHeight() - 1).getAlpha(), 0) << "look " << look;
+            looks.push_back (meanColour (image));
+        }
+
+        for (size_t a = 0; a < looks.size(); ++a)
+        {
+            for (size_t b = a + 1; b < looks.size(); ++b)
+            {
+                const auto difference = std::abs (looks[a].getRed() - looks[b].getRed()) + std::abs (looks[a].getGreen() - looks[b].getGreen())
+                                      + std::abs (looks[a].getBlue() - looks[b].getBlue());
+                EXPECT_GT (difference, 40) << "looks " << a << " and " << b;
+            }
+        }
+    }
+
+    // Drawn glyphs, marks and headphones stand free on a transparent ground: no labelled box.
+    for (const int id : { 18, 85, 88, 112, 113, 114, 115, 124, 125, 130, 131, 132, 133, 134, 141, 165, 179, 190 })
+    {
+        SCOPED_TRACE (id);
+        const auto image = picture (id);
+        ASSERT_TRUE (image.isValid());
+        const auto last = juce::Point<int> (image.getWidth() - 1, image.getHeight() - 1);
+
+        for (const auto corner : { juce::Point<int>(), juce::Point<int> (last.x, 0), juce::Point<int> (0, last.y), last })
+            EXPECT_EQ (image.getPixelAt (corner.x, corner.y).getAlpha(), 0) << corner.toString();
+    }
+
+    // Rooms, portraits and headphones are anti-aliased drawings with shading, not flat bands.
+    for (const int id : { 21, 22, 23, 24, 25, 91, 92, 95, 97, 141, 165, 180 })
+    {
+        SCOPED_TRACE (id);
+        EXPECT_GT (distinctColours (picture (id)), 300u) << "flat bands of colour have a few dozen";
+    }
+
+    // Headphone drawings differ in colour from model to model.
+    EXPECT_NE (meanColour (picture (141)), meanColour (picture (142)));
+    EXPECT_NE (meanColour (picture (155)), meanColour (picture (183)));
 }

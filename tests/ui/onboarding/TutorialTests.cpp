@@ -3,6 +3,8 @@
 
 #include "storage/AssetsLoader.h"
 
+#include "assets/generator/TutorialCutOuts.h"
+
 #include "UiTestSupport.h"
 
 #include <SonoveilSettings.h>
@@ -398,4 +400,96 @@ TEST_F (TourFixture, BubblesKeepTheirLayoutAndTakeTheirClicks)
     EXPECT_EQ (t.skipBubble.getBounds().getHeight(), 110);
     EXPECT_EQ (t.skipBubble.skipButton.getBounds(), juce::Rectangle<int> (11, 74, 40, 23));
     EXPECT_EQ (t.skipBubble.continueButton.getBounds(), juce::Rectangle<int> (117, 74, 61, 23));
+}
+
+TEST_F (TourFixture, EachStepShowsItsControlUnchangedThroughTheScrimAndDimsTheRest)
+{
+    namespace cutOuts = sonoveil::assetgen::tour;
+    auto& e = open (1080);
+    auto& t = tour();
+    ASSERT_EQ (e.getHeight(), cutOuts::editorHeight) << "the scrims are cut for the default editor";
+    t.loadImages (builtAssets());
+    e.onboarding.setVisible (false);   // the studio as a signed-in user sees it
+
+    auto inEditor = [&e] (juce::Component& c) { return e.getLocalArea (&c, c.getLocalBounds()); };
+    auto& mainTab = e.studioMenu.mainTab;
+    auto& settings = e.studioMenu.settingsTab;
+
+    /** The controls each step explains, read off the editor while that step shows. */
+    auto explained = [&] (int page) -> std::vector<juce::Rectangle<int>>
+    {
+        switch (page)
+        {
+            case 1: return { inEditor (e.userMenu) };
+            case 2: return { inEditor (e.headsetMenu) };
+            case 3: return { inEditor (mainTab.ambienceSlider).getUnion (inEditor (mainTab.ambienceToggle)) };
+            case 4: return { inEditor (mainTab.layoutComboBox) };
+            case 5:
+            {
+                juce::Rectangle<int> all = inEditor (*mainTab.speakerButtons.front());
+                for (auto& button : mainTab.speakerButtons)
+                    all = all.getUnion (inEditor (*button));
+                return { all };
+            }
+            default:
+                return { inEditor (settings.hrtfIntensitySlider),
+                         inEditor (settings.minimumPhaseToggle).getUnion (inEditor (settings.minimumPhaseCaption)) };
+        }
+    };
+
+    auto luminance = [] (juce::Colour c) { return 0.3 * c.getRed() + 0.59 * c.getGreen() + 0.11 * c.getBlue(); };
+
+    e.startTutorial();
+
+    for (int page = 1; page <= cutOuts::numPages; ++page)
+    {
+        SCOPED_TRACE ("page " + std::to_string (page));
+        auto& bubble = *t.pages()[(size_t) page - 1];
+        ASSERT_TRUE (bubble.isVisible());
+
+        // The pictures' cut-outs are where the controls really are.
+        const auto controls = explained (page);
+        const auto& table = cutOuts::explainedControls (page);
+        ASSERT_EQ (controls.size(), table.size());
+        for (size_t i = 0; i < controls.size(); ++i)
+            EXPECT_EQ (controls[i], juce::Rectangle<int> (table[i].x, table[i].y, table[i].w, table[i].h));
+
+        const auto withTour = e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f);
+        t.setVisible (false);
+        const auto without = e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f);
+        t.setVisible (true);
+
+        // Inside the controls: the same pixels; well away from them (and the bubble): darker.
+        double inside = 0, insideCount = 0, litWith = 0, litWithout = 0;
+        const auto margin = cutOuts::clearMargin + cutOuts::softEdge + 2;
+
+        for (int y = 0; y < e.getHeight(); ++y)
+        {
+            for (int x = 0; x < e.getWidth(); ++x)
+            {
+                const juce::Point<int> p (x, y);
+                const auto a = withTour.getPixelAt (x, y), b = without.getPixelAt (x, y);
+
+                if (std::any_of (controls.begin(), controls.end(), [p] (const auto& r) { return r.contains (p); }))
+                {
+                    inside += std::abs (luminance (a) - luminance (b));
+                    ++insideCount;
+                }
+                else if (! bubble.getBounds().contains (p)
+                         && std::none_of (controls.begin(), controls.end(), [p, margin] (const auto& r) { return r.expanded (margin).contains (p); }))
+                {
+                    litWith += luminance (a);
+                    litWithout += luminance (b);
+                }
+            }
+        }
+
+        EXPECT_LT (inside / insideCount, 3.0) << "the explained control shows unchanged";
+        EXPECT_LT (litWith, 0.5 * litWithout) << "the rest is dimmed";
+
+        if (page < cutOuts::numPages)
+            press (bubble.okButton);
+    }
+
+    press (t.page6.okButton);
 }
