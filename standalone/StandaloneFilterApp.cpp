@@ -40,6 +40,19 @@ void StandaloneFilterApp::QuitSignalPoller::timerCallback()
         app->systemRequestedQuit();
 }
 
+void StandaloneFilterApp::removeKilledSaves (juce::PropertiesFile& settings)
+{
+    using namespace sonoveil::platform;
+
+    // JUCE saves the settings through a temporary file of its own shape, in the program's own
+    // folder; beside the user's state file only names of our own prefix are ours.
+    removeStaleTemporaryFiles (settings.getFile(), TemporaryNames::alsoOthersInOwnFolder);
+
+    const auto lastState = settings.getValue ("lastStateFile");
+    if (juce::File::isAbsolutePath (lastState))
+        removeStaleTemporaryFiles (juce::File (lastState), TemporaryNames::ownOnly);
+}
+
 void StandaloneFilterApp::initialise (const juce::String&)
 {
     using namespace sonoveil::platform;
@@ -56,15 +69,8 @@ void StandaloneFilterApp::initialise (const juce::String&)
     installQuitSignalHandlers();
     quitSignalPoller.startTimer (100);
 
-    // Saves killed half-way leave their temporary files beside the settings and state files.
     if (auto* settings = appProperties.getUserSettings())
-    {
-        removeStaleTemporaryFiles (settings->getFile());
-
-        const auto lastState = settings->getValue ("lastStateFile");
-        if (juce::File::isAbsolutePath (lastState))
-            removeStaleTemporaryFiles (juce::File (lastState));
-    }
+        removeKilledSaves (*settings);
 
     mainWindow = std::make_unique<StandaloneFilterWindow> (getApplicationName(), juce::Colour (0xff000000),
                                                            appProperties.getUserSettings(), false,
