@@ -3,9 +3,13 @@
 
 #include "identity/platform/DataFolder.h"
 
+#include <iostream>
+
 namespace
 {
     constexpr const char* applicationName = "Halvern Sonoveil Dorian Kessel";
+    constexpr const char* missingComponentsTitle = "Halvern Sonoveil";
+    constexpr const char* missingComponentsText = "Halvern Sonoveil is missing critical components.\nPlease reinstall.";
 }
 
 juce::PropertiesFile::Options StandaloneFilterApp::getSettingsOptions()
@@ -57,17 +61,35 @@ void StandaloneFilterApp::initialise (const juce::String&)
 {
     using namespace sonoveil::platform;
 
-    instanceLock = std::make_unique<InstanceLock> (InstanceLock::getDefaultLockFile());
-
-    if (! instanceLock->isHeld())
-    {
-        // This user's application already runs: leave it alone and end at once.
-        quit();
-        return;
-    }
-
     installQuitSignalHandlers();
     quitSignalPoller.startTimer (100);
+
+    instanceLock = std::make_unique<InstanceLock> (InstanceLock::getDefaultLockFile());
+
+    switch (instanceLock->getState())
+    {
+        case InstanceLock::State::held:
+            break;
+
+        case InstanceLock::State::heldByAnotherCopy:
+            // Leave the running copy alone and end at once; a start from a terminal says why.
+            std::cerr << "A copy of " << getApplicationName() << " is already running for this user." << std::endl;
+            quit();
+            return;
+
+        case InstanceLock::State::unavailable:
+            // Without its program folder nothing of the application can work: a broken
+            // installation, said as the editor says it, and the reason for whoever looks.
+            std::cerr << getApplicationName() << ": " << instanceLock->getProblem() << std::endl;
+            setApplicationReturnValue (1);
+            juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                              .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                              .withTitle (missingComponentsTitle)
+                                              .withMessage (missingComponentsText)
+                                              .withButton ("OK"),
+                                          [] (int) { quit(); });
+            return;
+    }
 
     if (auto* settings = appProperties.getUserSettings())
         removeKilledSaves (*settings);
