@@ -205,6 +205,7 @@ bool isSofaDataSafeToRead (const void* data, size_t numBytes, int timeLimitMilli
     if (data == nullptr || numBytes == 0)
         return false;
 
+    timeLimitMilliseconds = juce::jmax (1, timeLimitMilliseconds);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeLimitMilliseconds);
     const auto digest = juce::SHA256 (data, numBytes).toHexString();
 
