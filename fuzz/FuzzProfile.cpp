@@ -6,7 +6,8 @@
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     // A hanging input costs the probe's whole time limit; the sets read here take milliseconds.
-    static const bool shortLimit = (sonoveil::setSofaProbeTimeLimit (1000), true);
+    // Its refusals are no user's profiles: none is kept in the program folder.
+    static const bool shortLimit = (sonoveil::setSofaProbeTimeLimit (1000), sonoveil::setSofaProbeKeepsRefusals (false), true);
     (void) shortLimit;
 
     static SofaBuffer store (14);

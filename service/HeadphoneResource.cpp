@@ -54,8 +54,22 @@ namespace
     }
 }
 
+namespace
+{
+    // JUCE's check ends at a zero byte; what follows one would go unchecked.
+    bool isValidUtf8 (const std::string& text)
+    {
+        return text.find ('\0') == std::string::npos
+            && juce::CharPointer_UTF8::isValidString (text.data(), static_cast<int> (text.size()));
+    }
+}
+
 juce::String HeadphoneModel::getLibraryName() const
 {
+    // No file of this program has a name that is not UTF-8.
+    if (! isValidUtf8 (dylib_x86))
+        return {};
+
     const auto slash = dylib_x86.rfind ('/');
     const auto segment = slash == std::string::npos ? dylib_x86 : dylib_x86.substr (slash + 1);
     const auto dot = segment.find ('.');
@@ -72,7 +86,8 @@ bool HeadphoneResource::brandIsValid (const HeadphoneModel& model) const
 
 void HeadphoneResource::computeParameterIndices()
 {
-    models.erase (std::remove_if (models.begin(), models.end(), [this] (const HeadphoneModel& model) { return ! brandIsValid (model); }),
+    models.erase (std::remove_if (models.begin(), models.end(),
+                                  [this] (const HeadphoneModel& model) { return ! brandIsValid (model) || ! isValidUtf8 (model.dylib_x86); }),
                   models.end());
 
     std::map<std::string, int> modelsPerBrand;

@@ -19,7 +19,8 @@ public:
     /** The file name of the model's EQ library in the program folder, derived from `dylib_x86`:
         its last path segment cut before the first "." followed by ".so" (".so" alone when the
         segment is empty or has no "."). Empty when that is no plain file name, so that no list
-        can name a file outside the folder or one of the program's own files. */
+        can name a file outside the folder or one of the program's own files, and when
+        `dylib_x86` is not valid UTF-8. */
     juce::String getLibraryName() const;
 
     std::string name;
@@ -67,7 +68,8 @@ class HeadphoneResource
 public:
     /** Numbers the models brand after brand in the order of `brands`, each brand's models by
         their own positions. Models of brands not listed are dropped, and so are models whose
-        number falls outside 0-127 or repeats an earlier model's. */
+        library address is not valid UTF-8 and models whose number falls outside 0-127 or
+        repeats an earlier model's. */
     void computeParameterIndices();
 
     /** `brands` is not empty and one of its entries equals the model's brand byte for byte. */

@@ -3,9 +3,13 @@
 
 #include "identity/platform/DataFolder.h"
 
+#include <iostream>
+
 namespace
 {
     constexpr const char* applicationName = "Halvern Sonoveil Dorian Kessel";
+    constexpr const char* missingComponentsTitle = "Halvern Sonoveil";
+    constexpr const char* missingComponentsText = "Halvern Sonoveil is missing critical components.\nPlease reinstall.";
 }
 
 juce::PropertiesFile::Options StandaloneFilterApp::getSettingsOptions()
@@ -40,31 +44,55 @@ void StandaloneFilterApp::QuitSignalPoller::timerCallback()
         app->systemRequestedQuit();
 }
 
+void StandaloneFilterApp::removeKilledSaves (juce::PropertiesFile& settings)
+{
+    using namespace sonoveil::platform;
+
+    // JUCE saves the settings through a temporary file of its own shape, in the program's own
+    // folder; beside the user's state file only names of our own prefix are ours.
+    removeStaleTemporaryFiles (settings.getFile(), TemporaryNames::alsoOthersInOwnFolder);
+
+    const auto lastState = settings.getValue ("lastStateFile");
+    if (juce::File::isAbsolutePath (lastState))
+        removeStaleTemporaryFiles (juce::File (lastState), TemporaryNames::ownOnly);
+}
+
 void StandaloneFilterApp::initialise (const juce::String&)
 {
     using namespace sonoveil::platform;
 
-    instanceLock = std::make_unique<InstanceLock> (InstanceLock::getDefaultLockFile());
-
-    if (! instanceLock->isHeld())
-    {
-        // This user's application already runs: leave it alone and end at once.
-        quit();
-        return;
-    }
-
     installQuitSignalHandlers();
     quitSignalPoller.startTimer (100);
 
-    // Saves killed half-way leave their temporary files beside the settings and state files.
-    if (auto* settings = appProperties.getUserSettings())
-    {
-        removeStaleTemporaryFiles (settings->getFile());
+    instanceLock = std::make_unique<InstanceLock> (InstanceLock::getDefaultLockFile());
 
-        const auto lastState = settings->getValue ("lastStateFile");
-        if (juce::File::isAbsolutePath (lastState))
-            removeStaleTemporaryFiles (juce::File (lastState));
+    switch (instanceLock->getState())
+    {
+        case InstanceLock::State::held:
+            break;
+
+        case InstanceLock::State::heldByAnotherCopy:
+            // Leave the running copy alone and end at once; a start from a terminal says why.
+            std::cerr << "A copy of " << getApplicationName() << " is already running for this user." << std::endl;
+            quit();
+            return;
+
+        case InstanceLock::State::unavailable:
+            // Without its program folder nothing of the application can work: a broken
+            // installation, said as the editor says it, and the reason for whoever looks.
+            std::cerr << getApplicationName() << ": " << instanceLock->getProblem() << std::endl;
+            setApplicationReturnValue (1);
+            juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                              .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                              .withTitle (missingComponentsTitle)
+                                              .withMessage (missingComponentsText)
+                                              .withButton ("OK"),
+                                          [] (int) { quit(); });
+            return;
     }
+
+    if (auto* settings = appProperties.getUserSettings())
+        removeKilledSaves (*settings);
 
     mainWindow = std::make_unique<StandaloneFilterWindow> (getApplicationName(), juce::Colour (0xff000000),
                                                            appProperties.getUserSettings(), false,

@@ -24,6 +24,10 @@ public:
         supplies the keys the user's file lacks and is never written. */
     static juce::PropertiesFile::Options getSettingsOptions();
 
+    /** Deletes what saves killed half-way left beside the settings file and the last state
+        file, and nothing of the user's. */
+    static void removeKilledSaves (juce::PropertiesFile& settings);
+
     /** The window exists from `initialise` to `shutdown`. */
     StandaloneFilterWindow* getWindow() const noexcept { return mainWindow.get(); }
 

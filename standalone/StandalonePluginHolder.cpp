@@ -428,23 +428,9 @@ bool StandalonePluginHolder::saveStateToFile (const juce::File& file)
     juce::MemoryBlock data;
     processor->getStateInformation (data);
 
-    // Written beside the file and moved over it once complete; what a killed save left goes.
-    sonoveil::platform::removeStaleTemporaryFiles (file);
-    juce::TemporaryFile temporary (file);
-
-    {
-        juce::FileOutputStream out (temporary.getFile());
-
-        if (! out.openedOk() || ! out.write (data.getData(), data.getSize()))
-            return false;
-
-        out.flush();
-
-        if (out.getStatus().failed())
-            return false;
-    }
-
-    return temporary.overwriteTargetFileWithTemporary();
+    // Written beside the file and moved over it once complete; that also clears what a killed
+    // save left, and only that: the folder is the user's.
+    return sonoveil::platform::replaceFileAtomically (file, data.getData(), data.getSize());
 }
 
 bool StandalonePluginHolder::loadStateFromFile (const juce::File& file)

@@ -85,7 +85,8 @@ public:
         device. */
     void resetProcessorToDefaultState();
 
-    /** Writes the processor state as the whole file; false when it cannot be written. */
+    /** Writes the processor state as the whole file (owner-only, through a temporary file of the
+        program's own prefix beside it); false when it cannot be written. */
     bool saveStateToFile (const juce::File& file);
     /** Hands the whole file to the processor; false when it cannot be read. */
     bool loadStateFromFile (const juce::File& file);

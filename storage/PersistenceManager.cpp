@@ -13,7 +13,7 @@ PersistenceManager::PersistenceManager (const juce::String& filePath)
     : file (filePath), bank (juce::Identifier ("bank"))
 {
     // A save killed half-way leaves its temporary file beside the bank.
-    sonoveil::platform::removeStaleTemporaryFiles (file);
+    sonoveil::platform::removeStaleTemporaryFiles (file, sonoveil::platform::TemporaryNames::alsoOthersInOwnFolder);
     loadPresetFile();
 }
 

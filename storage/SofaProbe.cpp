@@ -1,5 +1,8 @@
 #include "storage/SofaProbe.h"
 
+#include "identity/SabrelAPI.h"
+#include "identity/platform/DataFolder.h"
+
 #include <juce_core/juce_core.h>
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -7,9 +10,12 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <set>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -22,9 +28,54 @@ namespace sonoveil
 {
 namespace
 {
-    std::atomic<int> defaultTimeLimit { 20000 };
+    std::atomic<int> defaultTimeLimit { 3000 };
+    std::atomic<bool> keepRefusals { true };
     std::mutex verdictLock;
+    std::condition_variable verdictGiven;
     std::map<juce::String, bool> verdicts;   // by SHA-256 of the bytes
+    std::set<juce::String> beingJudged;
+
+    enum class Verdict { safe, refused, notJudged };
+
+    // Refusals of earlier runs, one digest a line, the newest last.
+    constexpr int maximumKeptRefusals = 1000;
+
+    juce::File getRefusalFile()
+    {
+        return juce::File (getPresetsFolderPath()).getChildFile ("RefusedProfiles");
+    }
+
+    juce::StringArray readKeptRefusals (const juce::File& file)
+    {
+        juce::StringArray digests;
+
+        // A file grown beyond what this program writes is not its own: nothing in it counts.
+        if (! file.existsAsFile() || file.getSize() > (juce::int64) maximumKeptRefusals * 66)
+            return digests;
+
+        for (const auto& line : juce::StringArray::fromLines (file.loadFileAsString()))
+            if (line.length() == 64 && line.containsOnly ("0123456789abcdef"))
+                digests.add (line);
+
+        return digests;
+    }
+
+    void keepRefusal (const juce::String& digest)
+    {
+        const auto file = getRefusalFile();
+
+        // Orders this process's read and write against another's; without the lock (it timed
+        // out) a refusal may be lost, and that profile is judged once more on a later run.
+        const platform::ScopedFileLock lock (file.getSiblingFile (file.getFileName() + ".lock"), 1000);
+
+        auto digests = readKeptRefusals (file);
+        digests.removeString (digest);
+        digests.add (digest);
+        digests.removeRange (0, digests.size() - maximumKeptRefusals);
+
+        const auto text = digests.joinIntoString ("\n") + "\n";
+        platform::replaceFileAtomically (file, text.toRawUTF8(), text.getNumBytesAsUTF8());
+    }
 
     // The handlers the child inherits belong to the parent: a host's crash reporter, or a
     // sanitizer's or fuzzer's report of a fault (which would write the parent's crash report or
@@ -76,12 +127,12 @@ namespace
         ::_exit (0);
     }
 
-    bool judgeInChild (const void* data, size_t numBytes, int timeLimitMilliseconds)
+    Verdict judgeInChild (const void* data, size_t numBytes, int timeLimitMilliseconds)
     {
         int fds[2];
 
         if (::pipe2 (fds, O_CLOEXEC) != 0)
-            return false;
+            return Verdict::notJudged;
 
         const pid_t child = ::fork();
 
@@ -96,7 +147,7 @@ namespace
         if (child < 0)
         {
             ::close (fds[0]);
-            return false;
+            return Verdict::notJudged;
         }
 
         // The verdict comes through the pipe, not the exit status: a host may reap children
@@ -129,13 +180,19 @@ namespace
 
         while (::waitpid (child, nullptr, 0) < 0 && errno == EINTR) {}
 
-        return answered && verdict == 'y';
+        // A child that hung, crashed or could not read the bytes refuses them alike.
+        return answered && verdict == 'y' ? Verdict::safe : Verdict::refused;
     }
 }
 
 void setSofaProbeTimeLimit (int milliseconds)
 {
     defaultTimeLimit = juce::jmax (1, milliseconds);
+}
+
+void setSofaProbeKeepsRefusals (bool shouldKeep)
+{
+    keepRefusals = shouldKeep;
 }
 
 bool isSofaDataSafeToRead (const void* data, size_t numBytes)
@@ -148,19 +205,54 @@ bool isSofaDataSafeToRead (const void* data, size_t numBytes, int timeLimitMilli
     if (data == nullptr || numBytes == 0)
         return false;
 
+    timeLimitMilliseconds = juce::jmax (1, timeLimitMilliseconds);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeLimitMilliseconds);
     const auto digest = juce::SHA256 (data, numBytes).toHexString();
 
     {
-        const std::lock_guard<std::mutex> guard (verdictLock);
+        std::unique_lock<std::mutex> guard (verdictLock);
 
-        if (const auto known = verdicts.find (digest); known != verdicts.end())
-            return known->second;
+        // Two threads that recall one profile share its judgement; a caller never waits for
+        // another's longer than its own limit (the bytes then count as unsafe for this call).
+        for (;;)
+        {
+            if (const auto known = verdicts.find (digest); known != verdicts.end())
+                return known->second;
+
+            if (beingJudged.count (digest) == 0)
+                break;
+
+            if (verdictGiven.wait_until (guard, deadline) == std::cv_status::timeout
+                && beingJudged.count (digest) != 0)
+                return false;
+        }
+
+        beingJudged.insert (digest);
     }
 
-    const bool safe = judgeInChild (data, numBytes, timeLimitMilliseconds);
+    const bool keep = keepRefusals.load();
+    auto verdict = keep && readKeptRefusals (getRefusalFile()).contains (digest)
+                       ? Verdict::refused
+                       : Verdict::notJudged;
 
-    const std::lock_guard<std::mutex> guard (verdictLock);
-    verdicts.emplace (digest, safe);
-    return safe;
+    if (verdict == Verdict::notJudged)
+    {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - std::chrono::steady_clock::now());
+        verdict = judgeInChild (data, numBytes, (int) juce::jlimit<juce::int64> (1, timeLimitMilliseconds, left.count()));
+
+        if (verdict == Verdict::refused && keep)
+            keepRefusal (digest);
+    }
+
+    {
+        const std::lock_guard<std::mutex> guard (verdictLock);
+        beingJudged.erase (digest);
+
+        if (verdict != Verdict::notJudged)
+            verdicts.emplace (digest, verdict == Verdict::safe);
+    }
+
+    verdictGiven.notify_all();
+    return verdict == Verdict::safe;
 }
 } // namespace sonoveil

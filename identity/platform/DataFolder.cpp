@@ -90,7 +90,7 @@ bool replaceFileAtomically (const juce::File& file, const void* data, size_t num
 
     removeStaleTemporaryFiles (file);
 
-    auto pattern = (file.getFullPathName() + ".XXXXXX").toStdString();
+    auto pattern = folder.getChildFile (temporaryFilePrefix + file.getFileName() + ".XXXXXX").getFullPathName().toStdString();
     const int fd = ::mkstemp (pattern.data());
 
     if (fd < 0)
@@ -111,18 +111,20 @@ bool replaceFileAtomically (const juce::File& file, const void* data, size_t num
     return ok;
 }
 
+const char* const temporaryFilePrefix = ".sonoveil-partial.";
+
 namespace
 {
-    bool isTemporaryName (const juce::String& name, const juce::File& target)
+    // mkstemp's six random characters after "<name>.".
+    bool isMkstempName (const juce::String& name, const juce::String& fileName)
     {
-        const auto fileName = target.getFileName();
+        return name.length() == fileName.length() + 7 && name.startsWith (fileName + ".")
+            && name.substring (fileName.length() + 1).containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+    }
 
-        // mkstemp's six random characters.
-        if (name.length() == fileName.length() + 7 && name.startsWith (fileName + ".")
-            && name.substring (fileName.length() + 1).containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"))
-            return true;
-
-        // juce::TemporaryFile: "<stem>_temp<hex>", perhaps numbered, then the extension.
+    // juce::TemporaryFile: "<stem>_temp<hex>", perhaps numbered, then the extension.
+    bool isJuceTemporaryName (const juce::String& name, const juce::File& target)
+    {
         auto rest = name.startsWithChar ('.') ? name.substring (1) : name;
         const auto stem = target.getFileNameWithoutExtension() + "_temp";
         const auto extension = target.getFileExtension();
@@ -135,9 +137,20 @@ namespace
             && juce::String ("0123456789abcdef").containsChar (middle[0])
             && middle.containsOnly ("0123456789abcdef() ");
     }
+
+    bool isTemporaryName (const juce::String& name, const juce::File& target, TemporaryNames names)
+    {
+        const auto fileName = target.getFileName();
+
+        if (isMkstempName (name, temporaryFilePrefix + fileName))
+            return true;
+
+        return names == TemporaryNames::alsoOthersInOwnFolder
+            && (isMkstempName (name, fileName) || isJuceTemporaryName (name, target));
+    }
 }
 
-int removeStaleTemporaryFiles (const juce::File& target, double minimumAgeSeconds)
+int removeStaleTemporaryFiles (const juce::File& target, TemporaryNames names, double minimumAgeSeconds)
 {
     const auto folder = target.getParentDirectory();
 
@@ -151,7 +164,7 @@ int removeStaleTemporaryFiles (const juce::File& target, double minimumAgeSecond
     {
         const auto& candidate = entry.getFile();
 
-        if (candidate.isSymbolicLink() || ! isTemporaryName (candidate.getFileName(), target))
+        if (candidate.isSymbolicLink() || ! isTemporaryName (candidate.getFileName(), target, names))
             continue;
 
         if (entry.getModificationTime() < cutOff && candidate.deleteFile())

@@ -20,15 +20,28 @@ namespace sonoveil::platform
 
     /** Replaces the file's content through a temporary file in the same folder (flushed,
         owner-only, then renamed over the old file), so a failed write leaves the previous
-        content intact. Creates the folder when missing. Returns false on any failure. */
+        content intact. The temporary file's name starts with temporaryFilePrefix, which no
+        user file has. Creates the folder when missing. Returns false on any failure. */
     bool replaceFileAtomically (const juce::File& file, const void* data, size_t numBytes);
 
-    /** Deletes what killed saves of `target` left beside it: the temporary files of
-        replaceFileAtomically ("<name>.XXXXXX") and of juce::TemporaryFile
-        ("<stem>_temp<hex><ext>", hidden or not). Only regular files last changed more than
-        `minimumAgeSeconds` ago go, so a save running in another process keeps its file.
-        Returns the number of files deleted. */
-    int removeStaleTemporaryFiles (const juce::File& target, double minimumAgeSeconds = 60.0);
+    /** Starts the name of every temporary file replaceFileAtomically writes beside a file. */
+    extern const char* const temporaryFilePrefix;
+
+    /** Which names removeStaleTemporaryFiles may take for a killed save's leftovers. */
+    enum class TemporaryNames
+    {
+        ownOnly,                // anywhere: only names that start with temporaryFilePrefix
+        alsoOthersInOwnFolder   // the program's own folders, where no user keeps files: also the
+                                // shapes of juce::TemporaryFile ("<stem>_temp<hex><ext>") and of
+                                // earlier versions ("<name>.XXXXXX")
+    };
+
+    /** Deletes what killed saves of `target` left beside it. Only regular files last changed
+        more than `minimumAgeSeconds` ago go, so a save running in another process keeps its
+        file. A file the user made is never taken for a temporary one outside the program's own
+        folders, whatever its name. Returns the number of files deleted. */
+    int removeStaleTemporaryFiles (const juce::File& target, TemporaryNames names = TemporaryNames::ownOnly,
+                                   double minimumAgeSeconds = 60.0);
 
     /** An exclusive advisory lock on a file (created owner-only when missing) or a folder for the object's
         lifetime, shared by every process of the user: it orders the read, merge and write of a

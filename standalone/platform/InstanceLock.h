@@ -11,19 +11,30 @@ namespace sonoveil::platform
 class InstanceLock
 {
 public:
-    /** Creates the file (owner-only) when missing and tries once to lock it. */
+    enum class State
+    {
+        held,                   // this object holds the lock
+        heldByAnotherCopy,      // another process, or another lock object, holds it
+        unavailable             // the folder or the file cannot be made or locked: see getProblem()
+    };
+
+    /** Creates the folder and the file (owner-only) when missing and tries once to lock it. */
     explicit InstanceLock (const juce::File& lockFile);
     ~InstanceLock();
 
-    /** False when another process, or another lock object, holds the file, or it cannot be
-        opened. */
-    bool isHeld() const noexcept { return descriptor >= 0; }
+    State getState() const noexcept { return state; }
+    bool isHeld() const noexcept { return state == State::held; }
+
+    /** Why the lock is unavailable (the path and the system's reason); empty otherwise. */
+    const juce::String& getProblem() const noexcept { return problem; }
 
     /** The lock file of the standalone application in the program folder. */
     static juce::File getDefaultLockFile();
 
 private:
     int descriptor = -1;
+    State state = State::unavailable;
+    juce::String problem;
 
     JUCE_DECLARE_NON_COPYABLE (InstanceLock)
 };

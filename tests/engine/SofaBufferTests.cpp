@@ -537,6 +537,7 @@ TEST_F (SofaStore, BadProfilesFailAndKeepTheSetInUse)
 // library costs a child, not the host; its verdicts match what the reader can use.
 TEST (SofaProbe, PassesReadableSetsAndRefusesDamagedOnes)
 {
+    sonoveil::test::ScopedProgramFolder folder;   // refusals are kept there
     EXPECT_FALSE (sonoveil::isSofaDataSafeToRead (nullptr, 10));
 
     const auto good = bytesOf (fixture ("clicks_small"));
@@ -572,6 +573,7 @@ void reportDeathAsAFuzzerWould() { reportFaultAsAHostWould (0); }
 // faults: the reader's fault in the child is only a verdict and reaches none of them.
 TEST (SofaProbe, AFaultInTheChildReachesNoneOfTheHostsHandlers)
 {
+    sonoveil::test::ScopedProgramFolder folder;   // refusals are kept there
     int report[2];
     ASSERT_EQ (::pipe2 (report, O_NONBLOCK | O_CLOEXEC), 0);
     hostReportPipe = report[1];
@@ -603,6 +605,57 @@ TEST (SofaProbe, AFaultInTheChildReachesNoneOfTheHostsHandlers)
     EXPECT_EQ (::read (report[0], &mark, 1), -1) << "a handler of the host ran in the child";
     ::close (report[0]);
     ::close (report[1]);
+}
+
+namespace
+{
+struct Start
+{
+    double seconds = 0.0;
+    bool loaded = false;
+};
+
+// One start of a program that recalls `profile`, in a process of its own.
+Start startRecalling (const juce::File& dataFolder, const juce::File& profile)
+{
+    juce::ChildProcess process;
+    const auto began = juce::Time::getMillisecondCounterHiRes();
+
+    if (! process.start (juce::StringArray { SONOVEIL_PROFILE_RECALL_START, dataFolder.getFullPathName(),
+                                             profile.getFullPathName() }, 0))
+    {
+        ADD_FAILURE() << "the start could not be run";
+        return {};
+    }
+
+    EXPECT_TRUE (process.waitForProcessToFinish (60000));
+    const auto exitCode = process.getExitCode();
+    EXPECT_LE (exitCode, 1u);
+    return { (juce::Time::getMillisecondCounterHiRes() - began) / 1000.0, exitCode == 0 };
+}
+}
+
+// A stored profile that makes the SOFA reader loop costs the first start one short probe and
+// later starts nothing: its refusal is kept in the program folder.
+TEST (SofaProbe, ALoopingProfileStallsOneStartBrieflyAndNoLaterOne)
+{
+    sonoveil::test::ScopedProgramFolder folder;
+    const auto looping = fixture ("looping");
+
+    const auto clean = startRecalling (folder.getDataFolder(), fixture ("clicks_small"));
+    EXPECT_TRUE (clean.loaded);
+
+    const auto first = startRecalling (folder.getDataFolder(), looping);
+    EXPECT_FALSE (first.loaded);
+    EXPECT_LT (first.seconds, 5.0);
+
+    const auto second = startRecalling (folder.getDataFolder(), looping);
+    EXPECT_FALSE (second.loaded);
+    EXPECT_LT (second.seconds, clean.seconds + 1.0);
+
+    // Refusals only: the clean profile is judged afresh each run.
+    const auto again = startRecalling (folder.getDataFolder(), fixture ("clicks_small"));
+    EXPECT_TRUE (again.loaded);
 }
 
 TEST (SofaProbe, ADamagedDownloadIsNotStored)

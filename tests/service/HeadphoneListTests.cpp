@@ -227,6 +227,26 @@ TEST (HeadphoneList, LibraryNamesArePlainFileNames)
     }
 }
 
+// A library name that is not UTF-8 names no file this program could write or load: the row is
+// refused like a row of an unknown brand, and the rest of the list stays.
+TEST (HeadphoneList, ARowWhoseLibraryNameIsNotUtf8IsRefused)
+{
+    for (const std::string bad : { "libA\xC3\x28.dylib", "https://cdn.example/eq/lib\xFF\xFE.dylib", "libA\xE2\x82.dylib" })
+    {
+        SCOPED_TRACE (juce::String::toHexString (bad.data(), (int) bad.size()));
+        HeadphoneModel model;
+        model.dylib_x86 = bad;
+        EXPECT_EQ (model.getLibraryName(), "");
+
+        const auto list = parse ("h.brands,,A,1\nh.number,,2,1\n"
+                                 "m0.name,,bad,1\nm0.brand,,A,1\nm0.position,,0,1\nm0.dylib_x86,," + bad + ",1\n"
+                                 "m1.name,,good,1\nm1.brand,,A,1\nm1.position,,1,1\nm1.dylib_x86,,libGood.dylib,1\n");
+        ASSERT_EQ (list.models.size(), 1u);
+        EXPECT_EQ (list.models[0].name, "good");
+        EXPECT_EQ (list.models[0].getLibraryName(), "libGood.so");
+    }
+}
+
 TEST (HeadphoneList, NewListsNeverMergeIntoTheListInUse)
 {
     auto inUse = parse (sampleList);

@@ -1,5 +1,6 @@
 #include "FakeProcessor.h"
 #include "NullAudioDevice.h"
+#include "standalone/StandaloneFilterApp.h"
 #include "standalone/StandalonePluginHolder.h"
 
 #include <gtest/gtest.h>
@@ -344,6 +345,34 @@ TEST_F (PluginHolderTest, StateFilesRoundTripAndReportFailures)
     const auto notAFolder = folder.getChildFile ("plain");
     ASSERT_TRUE (notAFolder.replaceWithText ("x"));
     EXPECT_FALSE (holder->saveStateToFile (notAFolder.getChildFile ("state.bin")));
+}
+
+// A state file saved in a music folder sits among the user's own files, some named like
+// temporary files: neither a save there nor the next start touches any of them.
+TEST_F (PluginHolderTest, SavesAndStartsLeaveTheUsersLookAlikeFilesAlone)
+{
+    const auto music = folder.getChildFile ("music");
+    ASSERT_TRUE (music.createDirectory());
+    const auto state = music.getChildFile ("mix.wav");
+    juce::Array<juce::File> usersOwn;
+
+    for (const auto* name : { "mix.wav.backup", "mix.wav.take02", "mix_temp1.wav", ".mix_temp1.wav", "mix.wav.Zz09yX" })
+    {
+        const auto file = music.getChildFile (name);
+        ASSERT_TRUE (file.replaceWithText ("the user's"));
+        file.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::days (30));
+        usersOwn.add (file);
+    }
+
+    makeHolder();
+    ASSERT_TRUE (holder->saveStateToFile (state));
+    holder->setLastFile (state);
+    StandaloneFilterApp::removeKilledSaves (*settings);
+
+    for (const auto& file : usersOwn)
+        EXPECT_TRUE (file.existsAsFile()) << file.getFileName();
+
+    EXPECT_EQ (music.getNumberOfChildFiles (juce::File::findFiles), usersOwn.size() + 1);
 }
 
 TEST_F (PluginHolderTest, LastFileStartsInDocumentsAndFollowsChoices)

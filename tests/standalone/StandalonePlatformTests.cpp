@@ -27,6 +27,8 @@ TEST (InstanceLock, OneHolderPerFileUntilItIsReleased)
     {
         const InstanceLock second { file };
         EXPECT_FALSE (second.isHeld());
+        EXPECT_EQ (second.getState(), InstanceLock::State::heldByAnotherCopy);
+        EXPECT_TRUE (second.getProblem().isEmpty());
     }
 
     // Another user's (or another HOME's) lock file is independent.
@@ -39,10 +41,20 @@ TEST (InstanceLock, OneHolderPerFileUntilItIsReleased)
     scratch.folder.getFile().deleteRecursively();
 }
 
-TEST (InstanceLock, AnUnwritableFolderHoldsNothing)
+// A program folder that cannot be made is no second copy: the state says so, with the reason.
+TEST (InstanceLock, AnUnwritableFolderIsUnavailableNotASecondCopy)
 {
-    const InstanceLock lock { juce::File ("/proc/sonoveil-no-such-folder/Standalone.lock") };
-    EXPECT_FALSE (lock.isHeld());
+    ScratchFolder scratch;
+    ASSERT_TRUE (scratch.folder.getFile().replaceWithText ("a file where the data folder should be"));
+
+    for (const auto& file : { juce::File ("/proc/sonoveil-no-such-folder/Standalone.lock"),
+                              scratch.file ("Application Support/Standalone.lock") })
+    {
+        const InstanceLock lock { file };
+        EXPECT_FALSE (lock.isHeld());
+        EXPECT_EQ (lock.getState(), InstanceLock::State::unavailable) << file.getFullPathName();
+        EXPECT_TRUE (lock.getProblem().contains (file.getParentDirectory().getFullPathName())) << lock.getProblem();
+    }
 }
 
 TEST (QuitSignals, TermAndHupRaiseTheFlagOnce)
