@@ -124,7 +124,6 @@ TrueClipper::TrueClipper()
                 phases[0][(size_t) j] = 0.0;
 
     centreTap = phases[0][(size_t) centre];
-    exact[0] = phase0Exact;
 
     for (int j = 0; j < tapsPerPhase; j += 4)
         for (int k = 1; k < 4; ++k)
@@ -181,6 +180,7 @@ void TrueClipper::reset() noexcept
     alignedDelay.clear (0.0);
     outputDelay.clear (0.0);
     minimumWindow.fill (1.0);
+    previousQuarter = 0.0;
     idle = mode != 1;
     crossfadePosition = idle ? 0 : crossfadeLength;
 }
@@ -190,6 +190,66 @@ double TrueClipper::phaseSum (int phase) const noexcept
     const double* h = inputHistory.newest();
     const double* taps = phases[phase].data();
     return firDot (taps, h, tapsPerPhase);
+}
+
+double TrueClipper::cubicPeak (double q0, double q1, double q2, double q3, double u0, double u1) noexcept
+{
+    // The cubic through (-1, q0), (0, q1), (1, q2), (2, q3); its largest magnitude on [u0, u1]
+    // is at an end or at a stationary point inside.
+    const double c1 = -q0 / 3.0 - q1 / 2.0 + q2 - q3 / 6.0;
+    const double c2 = q0 / 2.0 - q1 + q2 / 2.0;
+    const double c3 = (q3 - q0) / 6.0 + (q1 - q2) / 2.0;
+    const auto f = [&] (double u) { return std::abs (q1 + u * (c1 + u * (c2 + u * c3))); };
+    double best = std::max (f (u0), f (u1));
+    const auto consider = [&] (double u) {
+        if (u > u0 && u < u1)
+            best = std::max (best, f (u));
+    };
+
+    if (c3 != 0.0)
+    {
+        const double delta = c2 * c2 - 3.0 * c1 * c3;
+
+        if (delta >= 0.0)
+        {
+            const double root = std::sqrt (delta);
+            consider ((-c2 + root) / (3.0 * c3));
+            consider ((-c2 - root) / (3.0 * c3));
+        }
+    }
+    else if (c2 != 0.0)
+    {
+        consider (-c1 / (2.0 * c2));
+    }
+
+    return best;
+}
+
+void TrueClipper::writeDip (const double* h, int phase, double value, double truePeak) noexcept
+{
+    // The dip starts as deep as the true peak asks. The window tapers, so the samples away
+    // from its centre keep part of their share of the value: the dip deepens until the
+    // phase's value, less the share the dip takes away, is at the ceiling scaled by the
+    // phase's share of the true peak. It never goes below half the first depth.
+    const double* taps = phases[phase].data();
+    const int count = std::min ((int) phases[phase].size() - windowLo, dipLength);
+    double covered = 0.0;
+
+    for (int i = 0; i < count; ++i)
+        covered += taps[windowLo + i] * h[windowLo + i] * dipWindow[(size_t) i];
+
+    double depth = ceiling / truePeak;
+    const double share = value < 0.0 ? -covered : covered;
+    const double excess = std::abs (value) * (1.0 - ceiling / truePeak);
+
+    if (share > 0.0 && (1.0 - depth) * share < excess)
+        depth = std::max (0.5 * depth, 1.0 - excess / share);
+
+    // Overlapping dips merge by taking the deeper value.
+    double* g = gainHistory.newest();
+
+    for (int i = 0; i < dipLength; ++i)
+        g[i] = std::min (g[i], oneMinusDipWindow[(size_t) i] + depth * dipWindow[(size_t) i]);
 }
 
 double TrueClipper::processSample (double x) noexcept
@@ -215,11 +275,15 @@ double TrueClipper::processSample (double x) noexcept
         gainHistory.push (1.0);
         const double* h = inputHistory.newest();
 
-        // Sub-sample values at 0, 1/4, 1/2 and 3/4 of the way from the input P/2 back.
-        double p[4];
+        // Sub-sample values at 0, 1/4, 1/2 and 3/4 of the way from the input P/2 back towards
+        // the next newer input, and that input itself.
+        double p[5];
         p[0] = phase0Exact ? centreTap * h[P / 2] : phaseSum (0);
-
         threePhaseSums (interleavedPhases.data(), h, p + 1);
+        p[4] = phase0Exact ? centreTap * h[P / 2 - 1] : firDot (phases[0].data() + 1, h, tapsPerPhase - 1);
+
+        const double previous = previousQuarter;
+        previousQuarter = p[3];
 
         int peakPhase = 0;
         double peak = std::abs (p[0]);
@@ -231,69 +295,24 @@ double TrueClipper::processSample (double x) noexcept
                 peakPhase = k;
             }
 
-        if (peak >= ceiling)
+        const double edge = std::max (std::abs (p[0]), std::abs (p[4]));
+
+        // Between the quarter points the waveform rises less than 0.7 dB above them.
+        if (std::max (peak, edge) >= nearCeiling * ceiling)
         {
-            // Cubic through (0, p0), (1/4, p1), (1/2, p2), (3/4, p3); its largest magnitude on
-            // [0, 1] is at an end or at a stationary point inside.
-            const double A = -7.333333333333333 * p[0] + 12.0 * p[1] - 6.0 * p[2] + 1.3333333333333333 * p[3];
-            const double B = 16.0 * p[0] - 40.0 * p[1] + 32.0 * p[2] - 8.0 * p[3];
-            const double C = -10.666666666666666 * p[0] + 32.0 * p[1] - 32.0 * p[2] + 10.666666666666666 * p[3];
-            const auto cubic = [&] (double t) { return p[0] + t * (A + t * (B + t * C)); };
+            // Cubics through four neighbouring quarter points locate the peak in each quarter.
+            double truePeak = std::max (peak, edge);
+            truePeak = std::max (truePeak, cubicPeak (previous, p[0], p[1], p[2], 0.0, 1.0));
+            truePeak = std::max (truePeak, cubicPeak (p[0], p[1], p[2], p[3], 0.0, 1.0));
+            truePeak = std::max (truePeak, cubicPeak (p[1], p[2], p[3], p[4], 0.0, 2.0));
 
-            double truePeak = std::max (std::abs (p[0]), std::abs (p[0] + A + B + C));
+            // A peak far above both neighbouring samples is built from content near half the
+            // rate, where interpolators of other lengths (every meter) read it higher than
+            // this one: the estimate rises with the height of the peak over its samples.
+            truePeak += intersampleAllowance * (truePeak - edge);
 
-            if (C != 0.0)
-            {
-                const double delta = B * B - 3.0 * A * C;
-                double points[2];
-                int numPoints = 0;
-
-                if (delta > 0.0)
-                {
-                    const double root = std::sqrt (delta);
-                    points[numPoints++] = (-B + root) / (3.0 * C);
-                    points[numPoints++] = (-B - root) / (3.0 * C);
-                }
-                else if (delta == 0.0)
-                {
-                    points[numPoints++] = -B / (3.0 * C);
-                }
-
-                for (int i = 0; i < numPoints; ++i)
-                    if (points[i] > 0.0 && points[i] < 1.0)
-                        truePeak = std::max (truePeak, std::abs (cubic (points[i])));
-            }
-
-            double depth;
-
-            if (exact[peakPhase])
-            {
-                depth = ceiling / truePeak;
-            }
-            else
-            {
-                // How much of the phase's value the dip window covers decides how deep the
-                // dip must go to bring that value down to the ceiling.
-                const double* phaseTaps = phases[peakPhase].data();
-                const int tapCount = (int) phases[peakPhase].size();
-                double covered = 0.0;
-
-                for (int i = 0; i < dipLength; ++i)
-                {
-                    const int j = windowLo + i;
-                    if (j < tapCount)
-                        covered += h[j] * phaseTaps[j] * dipWindow[(size_t) i];
-                }
-
-                depth = covered != 0.0 ? (peak / truePeak) * (1.0 - (peak - ceiling) / std::abs (covered))
-                                       : peak / truePeak;
-            }
-
-            // Overlapping dips merge by taking the deeper value.
-            double* g = gainHistory.newest();
-
-            for (int i = 0; i < dipLength; ++i)
-                g[i] = std::min (g[i], oneMinusDipWindow[(size_t) i] + depth * dipWindow[(size_t) i]);
+            if (truePeak >= ceiling)
+                writeDip (h, peakPhase, p[peakPhase], truePeak);
         }
 
         truePeakResult = aligned * smoothedGain;

@@ -46,6 +46,13 @@ public:
 private:
     ThreePhaseSums threePhaseSums;
     double phaseSum (int phase) const noexcept;
+    static double cubicPeak (double q0, double q1, double q2, double q3, double u0, double u1) noexcept;
+    void writeDip (const double* h, int phase, double value, double truePeak) noexcept;
+
+    /** Quarter points this far below the ceiling may still hide a true peak over it. */
+    static constexpr double nearCeiling = 0.9;
+    /** Share of a peak's height over its neighbouring samples added to its estimate. */
+    static constexpr double intersampleAllowance = 0.2;
 
     // Phases 1 to 3 interleaved in groups of four taps so that the three sums advance together
     // over one contiguous run of the history.
@@ -55,7 +62,7 @@ private:
     bool phase0Exact = false;
     double centreTap = 0.0;
     NewestFirstHistory<double> gainHistory;
-    bool exact[4] = { false, false, false, false };
+    double previousQuarter = 0.0;      ///< the last sample's value at 3/4
     int windowLo = 0; ///< first history position a dip covers: P/2 - m/2
     std::vector<double> dipWindow, oneMinusDipWindow;
     DelayLineBase<double> alignedDelay;
