@@ -24,47 +24,69 @@ bool isUsableRate (double rate) noexcept
     return rate > 0.0 && rate <= maxSampleRate;
 }
 
-/** The sums of phases 1 to 3 over the history, advancing together. The taps are laid out in
-    groups of four per phase (p1 j..j+3, p2 j..j+3, p3 j..j+3). Machines with AVX2 run the same
-    arithmetic four lanes wide (no fused multiply-add, so every build gets the same bits). The
-    body is inlined into one function per instruction set, chosen once at run time. */
+/** The sums of phases 1 to 3 over the history. The prototype is symmetric about its centre:
+    phase 2 is its own mirror image and phase 3 is phase 1 mirrored, so all three come from the
+    first half of the taps applied to the folded history: with s_j = h_j + h_(191-j) and
+    d_j = h_j - h_(191-j), phase 2 is the sum of b_j s_j, and phases 1 and 3 are half the sum
+    and difference of e_j s_j and o_j d_j, where e and o are the sum and difference of phase 1
+    and its mirror image. The taps are laid out in groups of four per array (e j..j+3,
+    o j..j+3, b j..j+3). Machines with AVX2 run the same arithmetic four lanes wide (no fused
+    multiply-add, so every build gets the same bits). The body is inlined into one function
+    per instruction set, chosen once at run time. */
 #if defined(__GNUC__)
 __attribute__ ((always_inline))
 #endif
 inline void threePhaseSumsBody (const double* taps, const double* h, double* sums) noexcept
 {
+    constexpr int half = TrueClipper::tapsPerPhase / 2;
+    constexpr int last = TrueClipper::tapsPerPhase - 1;
 #if defined(__GNUC__)
     typedef double Quad __attribute__ ((vector_size (32)));
+    typedef long long Index __attribute__ ((vector_size (32)));
     typedef double UnalignedQuad __attribute__ ((vector_size (32), aligned (8), __may_alias__));
-    Quad a1 = { 0.0, 0.0, 0.0, 0.0 }, a2 = a1, a3 = a1, b1 = a1, b2 = a1, b3 = a1;
+    const Index reversed = { 3, 2, 1, 0 };
+    Quad se = { 0.0, 0.0, 0.0, 0.0 }, so = se, sb = se, te = se, to = se, tb = se;
 
-    for (int j = 0; j < TrueClipper::tapsPerPhase; j += 8, taps += 24)
+    for (int j = 0; j < half; j += 8, taps += 24)
     {
         const auto* t = reinterpret_cast<const UnalignedQuad*> (taps);
         const Quad h0 = *reinterpret_cast<const UnalignedQuad*> (h + j);
         const Quad h1 = *reinterpret_cast<const UnalignedQuad*> (h + j + 4);
-        a1 += t[0] * h0;
-        a2 += t[1] * h0;
-        a3 += t[2] * h0;
-        b1 += t[3] * h1;
-        b2 += t[4] * h1;
-        b3 += t[5] * h1;
+        const Quad m0 = __builtin_shuffle (*reinterpret_cast<const UnalignedQuad*> (h + last - j - 3), reversed);
+        const Quad m1 = __builtin_shuffle (*reinterpret_cast<const UnalignedQuad*> (h + last - j - 7), reversed);
+        const Quad s0 = h0 + m0, d0 = h0 - m0, s1 = h1 + m1, d1 = h1 - m1;
+        se += t[0] * s0;
+        so += t[1] * d0;
+        sb += t[2] * s0;
+        te += t[3] * s1;
+        to += t[4] * d1;
+        tb += t[5] * s1;
     }
 
-    a1 += b1;
-    a2 += b2;
-    a3 += b3;
-    sums[0] = (a1[0] + a1[1]) + (a1[2] + a1[3]);
-    sums[1] = (a2[0] + a2[1]) + (a2[2] + a2[3]);
-    sums[2] = (a3[0] + a3[1]) + (a3[2] + a3[3]);
+    se += te;
+    so += to;
+    sb += tb;
+    const double even = (se[0] + se[1]) + (se[2] + se[3]);
+    const double odd = (so[0] + so[1]) + (so[2] + so[3]);
+    sums[0] = 0.5 * (even + odd);
+    sums[1] = (sb[0] + sb[1]) + (sb[2] + sb[3]);
+    sums[2] = 0.5 * (even - odd);
 #else
     double a[3][4] = {};
-    for (int j = 0; j < TrueClipper::tapsPerPhase; j += 4, taps += 12)
-        for (int k = 0; k < 3; ++k)
-            for (int lane = 0; lane < 4; ++lane)
-                a[k][lane] += taps[4 * k + lane] * h[j + lane];
-    for (int k = 0; k < 3; ++k)
-        sums[k] = (a[k][0] + a[k][1]) + (a[k][2] + a[k][3]);
+    for (int j = 0; j < half; j += 4, taps += 12)
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const double sum = h[j + lane] + h[last - j - lane];
+            const double difference = h[j + lane] - h[last - j - lane];
+            a[0][lane] += taps[lane] * sum;
+            a[1][lane] += taps[4 + lane] * difference;
+            a[2][lane] += taps[8 + lane] * sum;
+        }
+    const double even = (a[0][0] + a[0][1]) + (a[0][2] + a[0][3]);
+    const double odd = (a[1][0] + a[1][1]) + (a[1][2] + a[1][3]);
+    sums[0] = 0.5 * (even + odd);
+    sums[1] = (a[2][0] + a[2][1]) + (a[2][2] + a[2][3]);
+    sums[2] = 0.5 * (even - odd);
 #endif
 }
 
@@ -125,10 +147,19 @@ TrueClipper::TrueClipper()
 
     centreTap = phases[0][(size_t) centre];
 
-    for (int j = 0; j < tapsPerPhase; j += 4)
-        for (int k = 1; k < 4; ++k)
-            for (int lane = 0; lane < 4; ++lane)
-                interleavedPhases.push_back (phases[k][(size_t) (j + lane)]);
+    // Folded taps for the three sums (see threePhaseSumsBody), from the first half of phases
+    // 1 and 2 and their mirror images.
+    constexpr int last = tapsPerPhase - 1;
+
+    for (int j = 0; j < tapsPerPhase / 2; j += 4)
+    {
+        for (int lane = 0; lane < 4; ++lane)
+            interleavedPhases.push_back (phases[1][(size_t) (j + lane)] + phases[1][(size_t) (last - j - lane)]);
+        for (int lane = 0; lane < 4; ++lane)
+            interleavedPhases.push_back (phases[1][(size_t) (j + lane)] - phases[1][(size_t) (last - j - lane)]);
+        for (int lane = 0; lane < 4; ++lane)
+            interleavedPhases.push_back (0.5 * (phases[2][(size_t) (j + lane)] + phases[2][(size_t) (last - j - lane)]));
+    }
 
     inputHistory.setLength (historyLength, 256);
 }

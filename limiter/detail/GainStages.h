@@ -113,7 +113,8 @@ public:
     void setRelease (double normalisedFrequency) noexcept { release = designOnePole (normalisedFrequency); }
     void setPreFilter (double normalisedFrequency) noexcept { preFilter.design (normalisedFrequency); }
 
-    /** Turns n gains in dB into linear gains. */
+    /** Turns n gains in dB into linear gains: the release runs in dB over the line, then the
+        whole line is converted at once. */
     void processGR (const T* gainDb, T* gain, int n) noexcept
     {
         for (int i = 0; i < n; ++i)
@@ -129,11 +130,13 @@ public:
                 const double o = yc < lastOut ? yc : release.b0 * yc + release.b1 * lastIn + release.a1 * lastOut;
                 lastIn = yc;
                 lastOut = o;
-                SampleTraits<T>::channel (out, c) = DecibelParameter::DB_TO_K (o);
+                SampleTraits<T>::channel (out, c) = o;
             }
 
             gain[i] = out;
         }
+
+        dbToGainLine (gain, gain, n);
     }
 
     void reset() noexcept

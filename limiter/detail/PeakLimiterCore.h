@@ -383,12 +383,7 @@ private:
     static double& ch (T& x, int c) noexcept { return SampleTraits<T>::channel (x, c); }
     static double ch (const T& x, int c) noexcept { return SampleTraits<T>::channel (x, c); }
 
-    static void toDecibels (const T* gains, T* gainDb, int n) noexcept
-    {
-        for (int i = 0; i < n; ++i)
-            for (int c = 0; c < SampleTraits<T>::numChannels; ++c)
-                ch (gainDb[i], c) = DecibelParameter::K_TO_DB (ch (gains[i], c));
-    }
+    static void toDecibels (const T* gains, T* gainDb, int n) noexcept { gainToDbLine (gains, gainDb, n); }
 
     SoftMinimum softMinimum;
     double thresholdK = DecibelParameter::DB_TO_K (-3.0);

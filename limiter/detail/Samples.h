@@ -105,6 +105,26 @@ struct DecibelParameter
     }
 };
 
+/** The decibel conversions of the per-sample gain paths, a line at a time and several values
+    per instruction: the same values as DecibelParameter to within a few units in the last
+    place. Values are taken as they come in memory (a stereo line is 2n doubles). */
+void dbToGainValues (const double* db, double* gain, int count) noexcept;
+void gainToDbValues (const double* gain, double* db, int count) noexcept;
+
+template <typename T>
+inline void dbToGainLine (const T* db, T* gain, int n) noexcept
+{
+    static_assert (sizeof (T) == SampleTraits<T>::numChannels * sizeof (double), "frames are packed doubles");
+    dbToGainValues (reinterpret_cast<const double*> (db), reinterpret_cast<double*> (gain), n * SampleTraits<T>::numChannels);
+}
+
+template <typename T>
+inline void gainToDbLine (const T* gain, T* db, int n) noexcept
+{
+    static_assert (sizeof (T) == SampleTraits<T>::numChannels * sizeof (double), "frames are packed doubles");
+    gainToDbValues (reinterpret_cast<const double*> (gain), reinterpret_cast<double*> (db), n * SampleTraits<T>::numChannels);
+}
+
 /** Flushes denormals to zero for the lifetime of the object: the recursive filters decay
     towards zero on silence and would otherwise slow to a crawl. */
 class ScopedFlushDenormals
