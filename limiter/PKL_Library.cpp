@@ -34,65 +34,105 @@ bool isUsableRate (double rate) noexcept
     multiply-add, so every build gets the same bits). The body is inlined into one function
     per instruction set, chosen once at run time. */
 #if defined(__GNUC__)
-__attribute__ ((always_inline))
-#endif
-inline void threePhaseSumsBody (const double* taps, const double* h, double* sums) noexcept
+typedef double Quad __attribute__ ((vector_size (32)));
+typedef long long QuadIndex __attribute__ ((vector_size (32)));
+
+/** Four doubles from anywhere in memory (the histories move one double at a time). */
+__attribute__ ((always_inline)) inline Quad loadQuad (const double* p) noexcept
+{
+    Quad q;
+    __builtin_memcpy (&q, p, sizeof q);
+    return q;
+}
+
+/** The folded sums for S consecutive inputs at once, so that each load of taps serves all S;
+    input k (oldest first) has its history at newest + S - 1 - k. Each input's sums take the
+    same steps whatever S is. */
+template <int S>
+__attribute__ ((always_inline)) inline void foldedSums (const double* taps, const double* newest, double (*sums)[3]) noexcept
 {
     constexpr int half = TrueClipper::tapsPerPhase / 2;
     constexpr int last = TrueClipper::tapsPerPhase - 1;
-#if defined(__GNUC__)
-    typedef double Quad __attribute__ ((vector_size (32)));
-    typedef long long Index __attribute__ ((vector_size (32)));
-    typedef double UnalignedQuad __attribute__ ((vector_size (32), aligned (8), __may_alias__));
-    const Index reversed = { 3, 2, 1, 0 };
-    Quad se = { 0.0, 0.0, 0.0, 0.0 }, so = se, sb = se, te = se, to = se, tb = se;
+    const QuadIndex reversed = { 3, 2, 1, 0 };
+    Quad e[S], o[S], b[S];
 
-    for (int j = 0; j < half; j += 8, taps += 24)
+    for (int k = 0; k < S; ++k)
+        e[k] = o[k] = b[k] = Quad { 0.0, 0.0, 0.0, 0.0 };
+
+    for (int j = 0; j < half; j += 4, taps += 12)
     {
-        const auto* t = reinterpret_cast<const UnalignedQuad*> (taps);
-        const Quad h0 = *reinterpret_cast<const UnalignedQuad*> (h + j);
-        const Quad h1 = *reinterpret_cast<const UnalignedQuad*> (h + j + 4);
-        const Quad m0 = __builtin_shuffle (*reinterpret_cast<const UnalignedQuad*> (h + last - j - 3), reversed);
-        const Quad m1 = __builtin_shuffle (*reinterpret_cast<const UnalignedQuad*> (h + last - j - 7), reversed);
-        const Quad s0 = h0 + m0, d0 = h0 - m0, s1 = h1 + m1, d1 = h1 - m1;
-        se += t[0] * s0;
-        so += t[1] * d0;
-        sb += t[2] * s0;
-        te += t[3] * s1;
-        to += t[4] * d1;
-        tb += t[5] * s1;
+        const Quad te = loadQuad (taps), to = loadQuad (taps + 4), tb = loadQuad (taps + 8);
+
+        for (int k = 0; k < S; ++k)
+        {
+            const double* h = newest + (S - 1 - k);
+            const Quad forward = loadQuad (h + j);
+            const Quad mirrored = __builtin_shuffle (loadQuad (h + last - j - 3), reversed);
+            const Quad sum = forward + mirrored, difference = forward - mirrored;
+            e[k] += te * sum;
+            o[k] += to * difference;
+            b[k] += tb * sum;
+        }
     }
 
-    se += te;
-    so += to;
-    sb += tb;
-    const double even = (se[0] + se[1]) + (se[2] + se[3]);
-    const double odd = (so[0] + so[1]) + (so[2] + so[3]);
-    sums[0] = 0.5 * (even + odd);
-    sums[1] = (sb[0] + sb[1]) + (sb[2] + sb[3]);
-    sums[2] = 0.5 * (even - odd);
+    for (int k = 0; k < S; ++k)
+    {
+        const double even = (e[k][0] + e[k][1]) + (e[k][2] + e[k][3]);
+        const double odd = (o[k][0] + o[k][1]) + (o[k][2] + o[k][3]);
+        sums[k][0] = 0.5 * (even + odd);
+        sums[k][1] = (b[k][0] + b[k][1]) + (b[k][2] + b[k][3]);
+        sums[k][2] = 0.5 * (even - odd);
+    }
+}
 #else
-    double a[3][4] = {};
-    for (int j = 0; j < half; j += 4, taps += 12)
-        for (int lane = 0; lane < 4; ++lane)
-        {
-            const double sum = h[j + lane] + h[last - j - lane];
-            const double difference = h[j + lane] - h[last - j - lane];
-            a[0][lane] += taps[lane] * sum;
-            a[1][lane] += taps[4 + lane] * difference;
-            a[2][lane] += taps[8 + lane] * sum;
-        }
-    const double even = (a[0][0] + a[0][1]) + (a[0][2] + a[0][3]);
-    const double odd = (a[1][0] + a[1][1]) + (a[1][2] + a[1][3]);
-    sums[0] = 0.5 * (even + odd);
-    sums[1] = (a[2][0] + a[2][1]) + (a[2][2] + a[2][3]);
-    sums[2] = 0.5 * (even - odd);
+template <int S>
+inline void foldedSums (const double* taps, const double* newest, double (*sums)[3]) noexcept
+{
+    constexpr int half = TrueClipper::tapsPerPhase / 2;
+    constexpr int last = TrueClipper::tapsPerPhase - 1;
+
+    for (int k = 0; k < S; ++k)
+    {
+        const double* h = newest + (S - 1 - k);
+        double a[3][4] = {};
+
+        for (int j = 0; j < half; j += 4)
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                const double forward = h[j + lane], mirrored = h[last - j - lane];
+                a[0][lane] += taps[3 * j + lane] * (forward + mirrored);
+                a[1][lane] += taps[3 * j + 4 + lane] * (forward - mirrored);
+                a[2][lane] += taps[3 * j + 8 + lane] * (forward + mirrored);
+            }
+
+        const double even = (a[0][0] + a[0][1]) + (a[0][2] + a[0][3]);
+        const double odd = (a[1][0] + a[1][1]) + (a[1][2] + a[1][3]);
+        sums[k][0] = 0.5 * (even + odd);
+        sums[k][1] = (a[2][0] + a[2][1]) + (a[2][2] + a[2][3]);
+        sums[k][2] = 0.5 * (even - odd);
+    }
+}
 #endif
+
+/** The sums of phases 1 to 3 for n consecutive inputs, input i with its history at
+    newest + n - 1 - i: four at a time, then one at a time. */
+#if defined(__GNUC__)
+__attribute__ ((always_inline))
+#endif
+inline void threePhaseSumsBody (const double* taps, const double* newest, int n, double (*sums)[3]) noexcept
+{
+    int i = 0;
+
+    for (; i + 4 <= n; i += 4)
+        foldedSums<4> (taps, newest + (n - i - 4), sums + i);
+
+    for (; i < n; ++i)
+        foldedSums<1> (taps, newest + (n - 1 - i), sums + i);
 }
 
-void threePhaseSumsPortable (const double* taps, const double* h, double* sums) noexcept
+void threePhaseSumsPortable (const double* taps, const double* newest, int n, double (*sums)[3]) noexcept
 {
-    threePhaseSumsBody (taps, h, sums);
+    threePhaseSumsBody (taps, newest, n, sums);
 }
 
 // A dispatch of our own rather than target_clones: the loader runs target_clones' resolver
@@ -100,9 +140,9 @@ void threePhaseSumsPortable (const double* taps, const double* h, double* sums) 
 // ThreadSanitizer's instrumentation of the resolver then crashes.
 #if defined(__GNUC__) && defined(__x86_64__)
 __attribute__ ((target ("avx2")))
-void threePhaseSumsAvx2 (const double* taps, const double* h, double* sums) noexcept
+void threePhaseSumsAvx2 (const double* taps, const double* newest, int n, double (*sums)[3]) noexcept
 {
-    threePhaseSumsBody (taps, h, sums);
+    threePhaseSumsBody (taps, newest, n, sums);
 }
 #endif
 
@@ -161,7 +201,8 @@ TrueClipper::TrueClipper()
             interleavedPhases.push_back (0.5 * (phases[2][(size_t) (j + lane)] + phases[2][(size_t) (last - j - lane)]));
     }
 
-    inputHistory.setLength (historyLength, 256);
+    // One entry more than the phases read: the alignment point of the previous input.
+    inputHistory.setLength (historyLength + 1, 256);
 }
 
 void TrueClipper::setSampleRate (double rate)
@@ -216,9 +257,8 @@ void TrueClipper::reset() noexcept
     crossfadePosition = idle ? 0 : crossfadeLength;
 }
 
-double TrueClipper::phaseSum (int phase) const noexcept
+double TrueClipper::phaseSum (int phase, const double* h) const noexcept
 {
-    const double* h = inputHistory.newest();
     const double* taps = phases[phase].data();
     return firDot (taps, h, tapsPerPhase);
 }
@@ -264,10 +304,20 @@ void TrueClipper::writeDip (const double* h, int phase, double value, double tru
     // phase's share of the true peak. It never goes below half the first depth.
     const double* taps = phases[phase].data();
     const int count = std::min ((int) phases[phase].size() - windowLo, dipLength);
-    double covered = 0.0;
+    const double* t = taps + windowLo;
+    const double* x = h + windowLo;
+    const double* w = dipWindow.data();
+    double part[4] = { 0.0, 0.0, 0.0, 0.0 };
+    int i = 0;
 
-    for (int i = 0; i < count; ++i)
-        covered += taps[windowLo + i] * h[windowLo + i] * dipWindow[(size_t) i];
+    for (; i + 4 <= count; i += 4)
+        for (int lane = 0; lane < 4; ++lane)
+            part[lane] += t[i + lane] * x[i + lane] * w[i + lane];
+
+    for (; i < count; ++i)
+        part[0] += t[i] * x[i] * w[i];
+
+    const double covered = (part[0] + part[1]) + (part[2] + part[3]);
 
     double depth = ceiling / truePeak;
     const double share = value < 0.0 ? -covered : covered;
@@ -278,39 +328,61 @@ void TrueClipper::writeDip (const double* h, int phase, double value, double tru
 
     // Overlapping dips merge by taking the deeper value.
     double* g = gainHistory.newest();
+    const double* rest = oneMinusDipWindow.data();
 
-    for (int i = 0; i < dipLength; ++i)
-        g[i] = std::min (g[i], oneMinusDipWindow[(size_t) i] + depth * dipWindow[(size_t) i]);
+    for (int k = 0; k < dipLength; ++k)
+    {
+        const double dip = rest[k] + depth * w[k];
+        g[k] = dip < g[k] ? dip : g[k];
+    }
 }
 
-double TrueClipper::processSample (double x) noexcept
+void TrueClipper::processLine (double* x, int n) noexcept
+{
+    // The whole line enters the history first; input i then sees its history at
+    // newest + n - 1 - i, and the sub-sample sums of all inputs are formed together.
+    idle = mode != 1;
+    inputHistory.makeRoom (n);
+
+    for (int i = 0; i < n; ++i)
+        inputHistory.pushUnchecked (x[i]);
+
+    const double* newest = inputHistory.newest();
+    double sums[maxLine][3];
+
+    if (! (idle && crossfadePosition == 0))
+        threePhaseSums (interleavedPhases.data(), newest, n, sums);
+
+    for (int i = 0; i < n; ++i)
+        x[i] = processSample (x[i], newest + (n - 1 - i), sums[i]);
+}
+
+double TrueClipper::processSample (double x, const double* h, const double* sums) noexcept
 {
     constexpr int P = historyLength;
-    idle = mode != 1;
     double truePeakResult = 0.0;
 
     if (idle && crossfadePosition == 0)
     {
-        // Plain clipping only: the true-peak part just keeps its histories moving.
-        inputHistory.push (x);
+        // Plain clipping only: the true-peak part just keeps its gains moving.
         gainHistory.push (1.0);
     }
     else
     {
-        double aligned = inputHistory.newest()[dipLength / 2 + P / 2];
+        // The input that entered before this one reached the alignment point.
+        double aligned = h[dipLength / 2 + P / 2 + 1];
         const double matured = gainHistory.newest()[dipLength - 1];
         aligned = alignedDelay.exchange (aligned);
         smoothedGain = gainSmoother.process (minimumWindow.push (matured));
-
-        inputHistory.push (x);
         gainHistory.push (1.0);
-        const double* h = inputHistory.newest();
 
         // Sub-sample values at 0, 1/4, 1/2 and 3/4 of the way from the input P/2 back towards
         // the next newer input, and that input itself.
         double p[5];
-        p[0] = phase0Exact ? centreTap * h[P / 2] : phaseSum (0);
-        threePhaseSums (interleavedPhases.data(), h, p + 1);
+        p[0] = phase0Exact ? centreTap * h[P / 2] : phaseSum (0, h);
+        p[1] = sums[0];
+        p[2] = sums[1];
+        p[3] = sums[2];
         p[4] = phase0Exact ? centreTap * h[P / 2 - 1] : firDot (phases[0].data() + 1, h, tapsPerPhase - 1);
 
         const double previous = previousQuarter;
@@ -332,10 +404,19 @@ double TrueClipper::processSample (double x) noexcept
         if (std::max (peak, edge) >= nearCeiling * ceiling)
         {
             // Cubics through four neighbouring quarter points locate the peak in each quarter.
+            // On its middle interval a cubic through four points stays within 1.25 times the
+            // largest of them, and within 1.632 times up to the last point: a cubic that cannot
+            // reach the estimate so far is not solved.
             double truePeak = std::max (peak, edge);
-            truePeak = std::max (truePeak, cubicPeak (previous, p[0], p[1], p[2], 0.0, 1.0));
-            truePeak = std::max (truePeak, cubicPeak (p[0], p[1], p[2], p[3], 0.0, 1.0));
-            truePeak = std::max (truePeak, cubicPeak (p[1], p[2], p[3], p[4], 0.0, 2.0));
+            const double a0 = std::abs (previous), a1 = std::abs (p[0]), a2 = std::abs (p[1]), a3 = std::abs (p[2]);
+            const double a4 = std::abs (p[3]), a5 = std::abs (p[4]);
+
+            if (1.2501 * std::max (std::max (a0, a1), std::max (a2, a3)) > truePeak)
+                truePeak = std::max (truePeak, cubicPeak (previous, p[0], p[1], p[2], 0.0, 1.0));
+            if (1.2501 * std::max (std::max (a1, a2), std::max (a3, a4)) > truePeak)
+                truePeak = std::max (truePeak, cubicPeak (p[0], p[1], p[2], p[3], 0.0, 1.0));
+            if (1.632 * std::max (std::max (a2, a3), std::max (a4, a5)) > truePeak)
+                truePeak = std::max (truePeak, cubicPeak (p[1], p[2], p[3], p[4], 0.0, 2.0));
 
             // A peak far above both neighbouring samples is built from content near half the
             // rate, where interpolators of other lengths (every meter) read it higher than
@@ -803,11 +884,8 @@ struct PKL_OutputLimiter
                     r[i] *= inputGain;
                 }
 
-            for (int i = 0; i < n; ++i)
-                l[i] = left.processSample (l[i]);
-
-            for (int i = 0; i < n; ++i)
-                r[i] = right.processSample (r[i]);
+            left.processLine (l, n);
+            right.processLine (r, n);
 
             for (int i = 0; i < n; ++i)
             {
@@ -834,8 +912,10 @@ struct PKL_OutputLimiter
                 for (int i = 0; i < n; ++i)
                     x[i] *= inputGain;
 
+            left.processLine (x, n);
+
             for (int i = 0; i < n; ++i)
-                output[start + (uint32_t) i] = (Sample) left.processSample (x[i]);
+                output[start + (uint32_t) i] = (Sample) x[i];
         }
     }
 };

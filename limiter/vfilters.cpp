@@ -224,7 +224,18 @@ inline V decibelsOf (V k) noexcept
 #if defined(__GNUC__)
 typedef double Quad __attribute__ ((vector_size (32)));
 typedef long long QuadIndex __attribute__ ((vector_size (32)));
-typedef double UnalignedQuad __attribute__ ((vector_size (32), aligned (8), __may_alias__));
+
+__attribute__ ((always_inline)) inline Quad loadQuad (const double* p) noexcept
+{
+    Quad q;
+    __builtin_memcpy (&q, p, sizeof q);
+    return q;
+}
+
+__attribute__ ((always_inline)) inline void storeQuad (double* p, const Quad& q) noexcept
+{
+    __builtin_memcpy (p, &q, sizeof q);
+}
 
 #endif
 
@@ -264,8 +275,7 @@ inline void dbToGainBody (const double* db, double* gain, int count) noexcept
 #if defined(__GNUC__)
     for (; i + 4 <= count; i += 4)
     {
-        const Quad x = *reinterpret_cast<const UnalignedQuad*> (db + i);
-        *reinterpret_cast<UnalignedQuad*> (gain + i) = expOf<Quad, QuadIndex> (x);
+        storeQuad (gain + i, expOf<Quad, QuadIndex> (loadQuad (db + i)));
     }
 #endif
     for (; i < count; ++i)
@@ -281,7 +291,7 @@ inline void gainToDbBody (const double* gain, double* db, int count) noexcept
 #if defined(__GNUC__)
     for (; i + 4 <= count; i += 4)
     {
-        const Quad k = *reinterpret_cast<const UnalignedQuad*> (gain + i);
+        const Quad k = loadQuad (gain + i);
         const Quad d = decibelsOf<Quad, QuadIndex> (k);
 
         for (int lane = 0; lane < 4; ++lane)

@@ -24,7 +24,9 @@ public:
     void setSampleRate (double rate);
     /** No reduction: histories cleared, gains at 1, crossfade at the current mode's end. */
     void reset() noexcept;
-    double processSample (double x) noexcept;
+    /** Limits a line of at most maxLine inputs in place. */
+    void processLine (double* x, int n) noexcept;
+    static constexpr int maxLine = 32;
 
     /** 1 = true peak, 0 = plain clipping of the delayed sample. */
     void setMode (int newMode) noexcept { mode = newMode; }
@@ -39,13 +41,15 @@ public:
     static constexpr int historyLength = 193; ///< P
     static constexpr int tapsPerPhase = 192;
 
-    /** Sums phases 1 to 3 of the interleaved taps over a history; the fastest form the machine
-        runs is chosen when the clipper is built. */
-    using ThreePhaseSums = void (*) (const double* taps, const double* h, double* sums) noexcept;
+    /** Sums phases 1 to 3 of the folded taps for n consecutive inputs (input i with its
+        history at newest + n - 1 - i); the fastest form the machine runs is chosen when the
+        clipper is built. */
+    using ThreePhaseSums = void (*) (const double* taps, const double* newest, int n, double (*sums)[3]) noexcept;
 
 private:
     ThreePhaseSums threePhaseSums;
-    double phaseSum (int phase) const noexcept;
+    double processSample (double x, const double* h, const double* sums) noexcept;
+    double phaseSum (int phase, const double* h) const noexcept;
     static double cubicPeak (double q0, double q1, double q2, double q3, double u0, double u1) noexcept;
     void writeDip (const double* h, int phase, double value, double truePeak) noexcept;
 
