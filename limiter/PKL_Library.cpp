@@ -34,6 +34,9 @@ bool isUsableRate (double rate) noexcept
     multiply-add, so every build gets the same bits). The body is inlined into one function
     per instruction set, chosen once at run time. */
 #if defined(__GNUC__)
+// The vector helpers are always inlined into functions of one instruction set; no vector
+// crosses a call, so the note on the vector calling convention does not apply.
+ #pragma GCC diagnostic ignored "-Wpsabi"
 typedef double Quad __attribute__ ((vector_size (32)));
 typedef long long QuadIndex __attribute__ ((vector_size (32)));
 
@@ -54,8 +57,10 @@ __attribute__ ((always_inline)) inline void foldedSums (const double* taps, cons
     constexpr int half = TrueClipper::tapsPerPhase / 2;
     constexpr int last = TrueClipper::tapsPerPhase - 1;
     const QuadIndex reversed = { 3, 2, 1, 0 };
-    Quad e[S], o[S], b[S];
+    constexpr auto count = (size_t) S;
+    Quad e[count], o[count], b[count];
 
+#pragma GCC unroll 4
     for (int k = 0; k < S; ++k)
         e[k] = o[k] = b[k] = Quad { 0.0, 0.0, 0.0, 0.0 };
 
@@ -63,6 +68,7 @@ __attribute__ ((always_inline)) inline void foldedSums (const double* taps, cons
     {
         const Quad te = loadQuad (taps), to = loadQuad (taps + 4), tb = loadQuad (taps + 8);
 
+#pragma GCC unroll 4
         for (int k = 0; k < S; ++k)
         {
             const double* h = newest + (S - 1 - k);
@@ -114,6 +120,39 @@ inline void foldedSums (const double* taps, const double* newest, double (*sums)
 }
 #endif
 
+/** The share of a phase's value the dip window covers: the sum of taps x inputs x window,
+    four lanes at a time. */
+#if defined(__GNUC__)
+__attribute__ ((always_inline))
+#endif
+inline double coveredShareBody (const double* t, const double* x, const double* w, int count) noexcept
+{
+    double part[4] = { 0.0, 0.0, 0.0, 0.0 };
+    int i = 0;
+
+    for (; i + 4 <= count; i += 4)
+        for (int lane = 0; lane < 4; ++lane)
+            part[lane] += t[i + lane] * x[i + lane] * w[i + lane];
+
+    for (; i < count; ++i)
+        part[0] += t[i] * x[i] * w[i];
+
+    return (part[0] + part[1]) + (part[2] + part[3]);
+}
+
+/** g := the smaller of g and the dip of the given depth, entry by entry. */
+#if defined(__GNUC__)
+__attribute__ ((always_inline))
+#endif
+inline void mergeDipBody (double* g, const double* oneMinusWindow, const double* window, double depth, int count) noexcept
+{
+    for (int k = 0; k < count; ++k)
+    {
+        const double dip = oneMinusWindow[k] + depth * window[k];
+        g[k] = dip < g[k] ? dip : g[k];
+    }
+}
+
 /** The sums of phases 1 to 3 for n consecutive inputs, input i with its history at
     newest + n - 1 - i: four at a time, then one at a time. */
 #if defined(__GNUC__)
@@ -135,6 +174,16 @@ void threePhaseSumsPortable (const double* taps, const double* newest, int n, do
     threePhaseSumsBody (taps, newest, n, sums);
 }
 
+double coveredSharePortable (const double* t, const double* x, const double* w, int count) noexcept
+{
+    return coveredShareBody (t, x, w, count);
+}
+
+void mergeDipPortable (double* g, const double* oneMinusWindow, const double* window, double depth, int count) noexcept
+{
+    mergeDipBody (g, oneMinusWindow, window, depth, count);
+}
+
 // A dispatch of our own rather than target_clones: the loader runs target_clones' resolver
 // while it relocates the program, before a sanitizer's run-time is set up, and
 // ThreadSanitizer's instrumentation of the resolver then crashes.
@@ -144,22 +193,61 @@ void threePhaseSumsAvx2 (const double* taps, const double* newest, int n, double
 {
     threePhaseSumsBody (taps, newest, n, sums);
 }
+
+__attribute__ ((target ("avx2"), optimize ("tree-vectorize")))
+double coveredShareAvx2 (const double* t, const double* x, const double* w, int count) noexcept
+{
+    return coveredShareBody (t, x, w, count);
+}
+
+__attribute__ ((target ("avx2"), optimize ("tree-vectorize")))
+void mergeDipAvx2 (double* g, const double* oneMinusWindow, const double* window, double depth, int count) noexcept
+{
+    mergeDipBody (g, oneMinusWindow, window, depth, count);
+}
 #endif
+
+bool machineHasAvx2() noexcept
+{
+#if defined(__GNUC__) && defined(__x86_64__)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2");
+#else
+    return false;
+#endif
+}
 
 TrueClipper::ThreePhaseSums selectThreePhaseSums() noexcept
 {
 #if defined(__GNUC__) && defined(__x86_64__)
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports ("avx2"))
+    if (machineHasAvx2())
         return threePhaseSumsAvx2;
 #endif
     return threePhaseSumsPortable;
+}
+
+TrueClipper::CoveredShare selectCoveredShare() noexcept
+{
+#if defined(__GNUC__) && defined(__x86_64__)
+    if (machineHasAvx2())
+        return coveredShareAvx2;
+#endif
+    return coveredSharePortable;
+}
+
+TrueClipper::MergeDip selectMergeDip() noexcept
+{
+#if defined(__GNUC__) && defined(__x86_64__)
+    if (machineHasAvx2())
+        return mergeDipAvx2;
+#endif
+    return mergeDipPortable;
 }
 } // namespace
 
 //==============================================================================
 TrueClipper::TrueClipper()
-    : threePhaseSums (selectThreePhaseSums())
+    : threePhaseSums (selectThreePhaseSums()), coveredShare (selectCoveredShare()), mergeDip (selectMergeDip())
 {
     const auto prototype = generateHalfBandFilter (1025, 8.0, FirWindow::blackmanHarris4, 128);
     const int prototypeLength = (int) prototype.size();
@@ -304,20 +392,7 @@ void TrueClipper::writeDip (const double* h, int phase, double value, double tru
     // phase's share of the true peak. It never goes below half the first depth.
     const double* taps = phases[phase].data();
     const int count = std::min ((int) phases[phase].size() - windowLo, dipLength);
-    const double* t = taps + windowLo;
-    const double* x = h + windowLo;
-    const double* w = dipWindow.data();
-    double part[4] = { 0.0, 0.0, 0.0, 0.0 };
-    int i = 0;
-
-    for (; i + 4 <= count; i += 4)
-        for (int lane = 0; lane < 4; ++lane)
-            part[lane] += t[i + lane] * x[i + lane] * w[i + lane];
-
-    for (; i < count; ++i)
-        part[0] += t[i] * x[i] * w[i];
-
-    const double covered = (part[0] + part[1]) + (part[2] + part[3]);
+    const double covered = coveredShare (taps + windowLo, h + windowLo, dipWindow.data(), count);
 
     double depth = ceiling / truePeak;
     const double share = value < 0.0 ? -covered : covered;
@@ -327,14 +402,7 @@ void TrueClipper::writeDip (const double* h, int phase, double value, double tru
         depth = std::max (0.5 * depth, 1.0 - excess / share);
 
     // Overlapping dips merge by taking the deeper value.
-    double* g = gainHistory.newest();
-    const double* rest = oneMinusDipWindow.data();
-
-    for (int k = 0; k < dipLength; ++k)
-    {
-        const double dip = rest[k] + depth * w[k];
-        g[k] = dip < g[k] ? dip : g[k];
-    }
+    mergeDip (gainHistory.newest(), oneMinusDipWindow.data(), dipWindow.data(), depth, dipLength);
 }
 
 void TrueClipper::processLine (double* x, int n) noexcept

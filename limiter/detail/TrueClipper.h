@@ -46,8 +46,15 @@ public:
         clipper is built. */
     using ThreePhaseSums = void (*) (const double* taps, const double* newest, int n, double (*sums)[3]) noexcept;
 
+    /** The share of a phase's value under the dip window, and the merge of a dip into the
+        gains; chosen like the sums. */
+    using CoveredShare = double (*) (const double* taps, const double* x, const double* window, int count) noexcept;
+    using MergeDip = void (*) (double* g, const double* oneMinusWindow, const double* window, double depth, int count) noexcept;
+
 private:
     ThreePhaseSums threePhaseSums;
+    CoveredShare coveredShare;
+    MergeDip mergeDip;
     double processSample (double x, const double* h, const double* sums) noexcept;
     double phaseSum (int phase, const double* h) const noexcept;
     static double cubicPeak (double q0, double q1, double q2, double q3, double u0, double u1) noexcept;
