@@ -1,6 +1,7 @@
 #include "limiter/PKL_Library.h"
 
 #include "limiter/detail/PeakLimiterCore.h"
+#include "limiter/detail/Quads.h"
 #include "limiter/detail/TrueClipper.h"
 
 #include <algorithm>
@@ -34,19 +35,6 @@ bool isUsableRate (double rate) noexcept
     multiply-add, so every build gets the same bits). The body is inlined into one function
     per instruction set, chosen once at run time. */
 #if defined(__GNUC__)
-// The vector helpers are always inlined into functions of one instruction set; no vector
-// crosses a call, so the note on the vector calling convention does not apply.
- #pragma GCC diagnostic ignored "-Wpsabi"
-typedef double Quad __attribute__ ((vector_size (32)));
-typedef long long QuadIndex __attribute__ ((vector_size (32)));
-
-/** Four doubles from anywhere in memory (the histories move one double at a time). */
-__attribute__ ((always_inline)) inline Quad loadQuad (const double* p) noexcept
-{
-    Quad q;
-    __builtin_memcpy (&q, p, sizeof q);
-    return q;
-}
 
 /** The folded sums for S consecutive inputs at once, so that each load of taps serves all S;
     input k (oldest first) has its history at newest + S - 1 - k. Each input's sums take the
@@ -188,66 +176,36 @@ void mergeDipPortable (double* g, const double* oneMinusWindow, const double* wi
 // while it relocates the program, before a sanitizer's run-time is set up, and
 // ThreadSanitizer's instrumentation of the resolver then crashes.
 #if defined(__GNUC__) && defined(__x86_64__)
-__attribute__ ((target ("avx2")))
-void threePhaseSumsAvx2 (const double* taps, const double* newest, int n, double (*sums)[3]) noexcept
+ #define PKL_FAST_FORM __attribute__ ((target ("avx2"), optimize ("tree-vectorize")))
+#else
+ #define PKL_FAST_FORM
+#endif
+
+PKL_FAST_FORM void threePhaseSumsFast (const double* taps, const double* newest, int n, double (*sums)[3]) noexcept
 {
     threePhaseSumsBody (taps, newest, n, sums);
 }
 
-__attribute__ ((target ("avx2"), optimize ("tree-vectorize")))
-double coveredShareAvx2 (const double* t, const double* x, const double* w, int count) noexcept
+PKL_FAST_FORM double coveredShareFast (const double* t, const double* x, const double* w, int count) noexcept
 {
     return coveredShareBody (t, x, w, count);
 }
 
-__attribute__ ((target ("avx2"), optimize ("tree-vectorize")))
-void mergeDipAvx2 (double* g, const double* oneMinusWindow, const double* window, double depth, int count) noexcept
+PKL_FAST_FORM void mergeDipFast (double* g, const double* oneMinusWindow, const double* window, double depth, int count) noexcept
 {
     mergeDipBody (g, oneMinusWindow, window, depth, count);
 }
-#endif
 
-bool machineHasAvx2() noexcept
-{
-#if defined(__GNUC__) && defined(__x86_64__)
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2");
-#else
-    return false;
-#endif
-}
+#undef PKL_FAST_FORM
 
-TrueClipper::ThreePhaseSums selectThreePhaseSums() noexcept
-{
-#if defined(__GNUC__) && defined(__x86_64__)
-    if (machineHasAvx2())
-        return threePhaseSumsAvx2;
-#endif
-    return threePhaseSumsPortable;
-}
 
-TrueClipper::CoveredShare selectCoveredShare() noexcept
-{
-#if defined(__GNUC__) && defined(__x86_64__)
-    if (machineHasAvx2())
-        return coveredShareAvx2;
-#endif
-    return coveredSharePortable;
-}
-
-TrueClipper::MergeDip selectMergeDip() noexcept
-{
-#if defined(__GNUC__) && defined(__x86_64__)
-    if (machineHasAvx2())
-        return mergeDipAvx2;
-#endif
-    return mergeDipPortable;
-}
 } // namespace
 
 //==============================================================================
 TrueClipper::TrueClipper()
-    : threePhaseSums (selectThreePhaseSums()), coveredShare (selectCoveredShare()), mergeDip (selectMergeDip())
+    : threePhaseSums (machineHasAvx2() ? threePhaseSumsFast : threePhaseSumsPortable),
+      coveredShare (machineHasAvx2() ? coveredShareFast : coveredSharePortable),
+      mergeDip (machineHasAvx2() ? mergeDipFast : mergeDipPortable)
 {
     const auto prototype = generateHalfBandFilter (1025, 8.0, FirWindow::blackmanHarris4, 128);
     const int prototypeLength = (int) prototype.size();

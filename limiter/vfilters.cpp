@@ -1,5 +1,7 @@
 #include "limiter/detail/vfilters.h"
 
+#include "limiter/detail/Quads.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -133,11 +135,6 @@ Bessel3Coeffs designBessel3 (double u) noexcept
 }
 
 //==============================================================================
-// The vector helpers below are always inlined; no vector crosses a call, so the note on the
-// vector calling convention does not apply.
-#if defined(__GNUC__)
- #pragma GCC diagnostic ignored "-Wpsabi"
-#endif
 
 namespace
 {
@@ -221,23 +218,6 @@ inline V decibelsOf (V k) noexcept
     return (ed * 0.6931471805599453 + 2.0 * s * p) * 8.685889638065035; // 20 / ln 10
 }
 
-#if defined(__GNUC__)
-typedef double Quad __attribute__ ((vector_size (32)));
-typedef long long QuadIndex __attribute__ ((vector_size (32)));
-
-__attribute__ ((always_inline)) inline Quad loadQuad (const double* p) noexcept
-{
-    Quad q;
-    __builtin_memcpy (&q, p, sizeof q);
-    return q;
-}
-
-__attribute__ ((always_inline)) inline void storeQuad (double* p, const Quad& q) noexcept
-{
-    __builtin_memcpy (p, &q, sizeof q);
-}
-
-#endif
 
 
 /** One value through the same expressions as a lane. */
@@ -317,27 +297,18 @@ void gainToDbFast (const double* gain, double* db, int count) noexcept { gainToD
 
 using Conversion = void (*) (const double*, double*, int) noexcept;
 
-bool hasAvx2() noexcept
-{
-#if defined(__GNUC__) && defined(__x86_64__)
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2");
-#else
-    return false;
-#endif
-}
 
 } // namespace
 
 void dbToGainValues (const double* db, double* gain, int count) noexcept
 {
-    static const Conversion chosen = hasAvx2() ? dbToGainFast : dbToGainPortable;
+    static const Conversion chosen = machineHasAvx2() ? dbToGainFast : dbToGainPortable;
     chosen (db, gain, count);
 }
 
 void gainToDbValues (const double* gain, double* db, int count) noexcept
 {
-    static const Conversion chosen = hasAvx2() ? gainToDbFast : gainToDbPortable;
+    static const Conversion chosen = machineHasAvx2() ? gainToDbFast : gainToDbPortable;
     chosen (gain, db, count);
 }
 

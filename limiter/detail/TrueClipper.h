@@ -1,9 +1,9 @@
 #pragma once
 
 // True-peak clipper for one channel. The band-limited waveform is estimated at four times the
-// rate by a polyphase interpolator; a cubic through the four sub-sample values locates the
-// true peak, and a window-shaped gain dip is written into a gain history ahead of the delayed
-// signal; the gain leaving the history is widened by a short running minimum and smoothed. A
+// rate by a polyphase interpolator; cubics through the sub-sample values locate the true peak
+// between one sample and the next, and a window-shaped gain dip is written into a gain
+// history ahead of the delayed signal; the gain leaving the history is widened by a short running minimum and smoothed. A
 // plain mode clips the delayed sample instead; a 150 ms crossfade joins the modes.
 
 #include "limiter/detail/vfilters.h"
@@ -65,8 +65,8 @@ private:
     /** Share of a peak's height over its neighbouring samples added to its estimate. */
     static constexpr double intersampleAllowance = 0.2;
 
-    // Phases 1 to 3 interleaved in groups of four taps so that the three sums advance together
-    // over one contiguous run of the history.
+    // Phases 1 and 2 folded about their centres (see the sums), in groups of four taps so
+    // that the three sums advance together over one run of the history.
     std::vector<double> interleavedPhases;
     std::vector<double> phases[4];
     NewestFirstHistory<double> inputHistory;
