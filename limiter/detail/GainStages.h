@@ -59,6 +59,7 @@ struct SoftKnee
     T getGR (const T& x) const noexcept
     {
         T g = x;
+        #pragma GCC unroll 2
         for (int c = 0; c < SampleTraits<T>::numChannels; ++c)
             SampleTraits<T>::channel (g, c) = gainForLevel (SampleTraits<T>::channel (x, c));
         return g;
@@ -121,6 +122,8 @@ public:
         {
             const T y = preFilter.process (gainDb[i]);
             T out = y;
+
+            #pragma GCC unroll 2
 
             for (int c = 0; c < SampleTraits<T>::numChannels; ++c)
             {
@@ -210,6 +213,8 @@ public:
             const T y = detector.holdSmoother.process (minimum);
             const T smoothed = releaseSmoother.next (y);
             T out = y;
+
+            #pragma GCC unroll 2
 
             for (int c = 0; c < SampleTraits<T>::numChannels; ++c)
             {

@@ -236,6 +236,8 @@ public:
                 const T envMid = envelopes[1].process (levelMid[i] * inverseMidBandTrim);
                 const T envHigh = envelopes[2].process (levelHigh[i]);
 
+                #pragma GCC unroll 2
+
                 for (int c = 0; c < SampleTraits<T>::numChannels; ++c)
                 {
                     double g[3];
@@ -307,6 +309,7 @@ public:
     void soft_min (const T* a, T* b, int n) const noexcept
     {
         for (int i = 0; i < n; ++i)
+            #pragma GCC unroll 2
             for (int c = 0; c < SampleTraits<T>::numChannels; ++c)
                 ch (b[i], c) = softMinimum.apply (ch (a[i], c), ch (b[i], c));
     }

@@ -45,7 +45,9 @@ constexpr S_Sample operator/ (const S_Sample& a, double k) noexcept { return { a
 constexpr S_Sample operator+ (const S_Sample& a, double k) noexcept { return { a.l + k, a.r + k }; }
 constexpr S_Sample operator- (double k, const S_Sample& a) noexcept { return { k - a.l, k - a.r }; }
 
-/** Per-type access so that channel-wise code is written once for double and S_Sample. */
+/** Per-type access so that channel-wise code is written once for double and S_Sample. The
+    channel loops are unrolled ("#pragma GCC unroll 2"), so that each access names its member
+    and the frames stay in registers. */
 template <typename T>
 struct SampleTraits;
 
@@ -71,6 +73,7 @@ template <typename T>
 inline T sampleAbs (const T& x) noexcept
 {
     T y = x;
+    #pragma GCC unroll 2
     for (int c = 0; c < SampleTraits<T>::numChannels; ++c)
         SampleTraits<T>::channel (y, c) = std::abs (SampleTraits<T>::channel (x, c));
     return y;

@@ -453,6 +453,8 @@ private:
     {
         T e = v[0];
 
+        #pragma GCC unroll 2
+
         for (int c = 0; c < SampleTraits<T>::numChannels; ++c)
         {
             double m = SampleTraits<T>::channel (v[0], c);
