@@ -124,7 +124,6 @@ public:
             T out = y;
 
             #pragma GCC unroll 2
-
             for (int c = 0; c < SampleTraits<T>::numChannels; ++c)
             {
                 const double yc = SampleTraits<T>::channel (y, c);
@@ -215,7 +214,6 @@ public:
             T out = y;
 
             #pragma GCC unroll 2
-
             for (int c = 0; c < SampleTraits<T>::numChannels; ++c)
             {
                 const double yc = SampleTraits<T>::channel (y, c);

@@ -237,7 +237,6 @@ public:
                 const T envHigh = envelopes[2].process (levelHigh[i]);
 
                 #pragma GCC unroll 2
-
                 for (int c = 0; c < SampleTraits<T>::numChannels; ++c)
                 {
                     double g[3];
@@ -309,9 +308,11 @@ public:
     void soft_min (const T* a, T* b, int n) const noexcept
     {
         for (int i = 0; i < n; ++i)
+        {
             #pragma GCC unroll 2
             for (int c = 0; c < SampleTraits<T>::numChannels; ++c)
                 ch (b[i], c) = softMinimum.apply (ch (a[i], c), ch (b[i], c));
+        }
     }
 
     double getKnee (double a, double b) const noexcept { return softMinimum.getKnee (a, b); }
