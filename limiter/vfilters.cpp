@@ -297,19 +297,12 @@ void gainToDbFast (const double* gain, double* db, int count) noexcept { gainToD
 
 using Conversion = void (*) (const double*, double*, int) noexcept;
 
-
+// Chosen while the library loads, so that the audio thread never meets a first-use guard.
+const Conversion dbToGainChosen = machineHasAvx2() ? dbToGainFast : dbToGainPortable;
+const Conversion gainToDbChosen = machineHasAvx2() ? gainToDbFast : gainToDbPortable;
 } // namespace
 
-void dbToGainValues (const double* db, double* gain, int count) noexcept
-{
-    static const Conversion chosen = machineHasAvx2() ? dbToGainFast : dbToGainPortable;
-    chosen (db, gain, count);
-}
-
-void gainToDbValues (const double* gain, double* db, int count) noexcept
-{
-    static const Conversion chosen = machineHasAvx2() ? gainToDbFast : gainToDbPortable;
-    chosen (gain, db, count);
-}
+void dbToGainValues (const double* db, double* gain, int count) noexcept { dbToGainChosen (db, gain, count); }
+void gainToDbValues (const double* gain, double* db, int count) noexcept { gainToDbChosen (gain, db, count); }
 
 } // namespace pkl
