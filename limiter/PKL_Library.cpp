@@ -1,6 +1,7 @@
 #include "limiter/PKL_Library.h"
 
 #include "limiter/detail/PeakLimiterCore.h"
+#include "limiter/detail/Quads.h"
 #include "limiter/detail/TrueClipper.h"
 
 #include <algorithm>
@@ -24,80 +25,187 @@ bool isUsableRate (double rate) noexcept
     return rate > 0.0 && rate <= maxSampleRate;
 }
 
-/** The sums of phases 1 to 3 over the history, advancing together. The taps are laid out in
-    groups of four per phase (p1 j..j+3, p2 j..j+3, p3 j..j+3). Machines with AVX2 run the same
-    arithmetic four lanes wide (no fused multiply-add, so every build gets the same bits). The
-    body is inlined into one function per instruction set, chosen once at run time. */
+/** The sums of phases 1 to 3 over the history. The prototype is symmetric about its centre:
+    phase 2 is its own mirror image and phase 3 is phase 1 mirrored, so all three come from the
+    first half of the taps applied to the folded history: with s_j = h_j + h_(191-j) and
+    d_j = h_j - h_(191-j), phase 2 is the sum of b_j s_j, and phases 1 and 3 are half the sum
+    and difference of e_j s_j and o_j d_j, where e and o are the sum and difference of phase 1
+    and its mirror image. The taps are laid out in groups of four per array (e j..j+3,
+    o j..j+3, b j..j+3). Machines with AVX2 run the same arithmetic four lanes wide (no fused
+    multiply-add, so every build gets the same bits). The body is inlined into one function
+    per instruction set, chosen once at run time. */
+#if defined(__GNUC__)
+
+/** The folded sums for S consecutive inputs at once, so that each load of taps serves all S;
+    input k (oldest first) has its history at newest + S - 1 - k. Each input's sums take the
+    same steps whatever S is. */
+template <int S>
+__attribute__ ((always_inline)) inline void foldedSums (const double* taps, const double* newest, double (*sums)[3]) noexcept
+{
+    constexpr int half = TrueClipper::tapsPerPhase / 2;
+    constexpr int last = TrueClipper::tapsPerPhase - 1;
+    const QuadIndex reversed = { 3, 2, 1, 0 };
+    constexpr auto count = (size_t) S;
+    Quad e[count], o[count], b[count];
+
+#pragma GCC unroll 4
+    for (int k = 0; k < S; ++k)
+        e[k] = o[k] = b[k] = Quad { 0.0, 0.0, 0.0, 0.0 };
+
+    for (int j = 0; j < half; j += 4, taps += 12)
+    {
+        const Quad te = loadQuad (taps), to = loadQuad (taps + 4), tb = loadQuad (taps + 8);
+
+#pragma GCC unroll 4
+        for (int k = 0; k < S; ++k)
+        {
+            const double* h = newest + (S - 1 - k);
+            const Quad forward = loadQuad (h + j);
+            const Quad mirrored = __builtin_shuffle (loadQuad (h + last - j - 3), reversed);
+            const Quad sum = forward + mirrored, difference = forward - mirrored;
+            e[k] += te * sum;
+            o[k] += to * difference;
+            b[k] += tb * sum;
+        }
+    }
+
+    for (int k = 0; k < S; ++k)
+    {
+        const double even = (e[k][0] + e[k][1]) + (e[k][2] + e[k][3]);
+        const double odd = (o[k][0] + o[k][1]) + (o[k][2] + o[k][3]);
+        sums[k][0] = 0.5 * (even + odd);
+        sums[k][1] = (b[k][0] + b[k][1]) + (b[k][2] + b[k][3]);
+        sums[k][2] = 0.5 * (even - odd);
+    }
+}
+#else
+template <int S>
+inline void foldedSums (const double* taps, const double* newest, double (*sums)[3]) noexcept
+{
+    constexpr int half = TrueClipper::tapsPerPhase / 2;
+    constexpr int last = TrueClipper::tapsPerPhase - 1;
+
+    for (int k = 0; k < S; ++k)
+    {
+        const double* h = newest + (S - 1 - k);
+        double a[3][4] = {};
+
+        for (int j = 0; j < half; j += 4)
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                const double forward = h[j + lane], mirrored = h[last - j - lane];
+                a[0][lane] += taps[3 * j + lane] * (forward + mirrored);
+                a[1][lane] += taps[3 * j + 4 + lane] * (forward - mirrored);
+                a[2][lane] += taps[3 * j + 8 + lane] * (forward + mirrored);
+            }
+
+        const double even = (a[0][0] + a[0][1]) + (a[0][2] + a[0][3]);
+        const double odd = (a[1][0] + a[1][1]) + (a[1][2] + a[1][3]);
+        sums[k][0] = 0.5 * (even + odd);
+        sums[k][1] = (a[2][0] + a[2][1]) + (a[2][2] + a[2][3]);
+        sums[k][2] = 0.5 * (even - odd);
+    }
+}
+#endif
+
+/** The share of a phase's value the dip window covers: the sum of taps x inputs x window,
+    four lanes at a time. */
 #if defined(__GNUC__)
 __attribute__ ((always_inline))
 #endif
-inline void threePhaseSumsBody (const double* taps, const double* h, double* sums) noexcept
+inline double coveredShareBody (const double* t, const double* x, const double* w, int count) noexcept
 {
-#if defined(__GNUC__)
-    typedef double Quad __attribute__ ((vector_size (32)));
-    typedef double UnalignedQuad __attribute__ ((vector_size (32), aligned (8), __may_alias__));
-    Quad a1 = { 0.0, 0.0, 0.0, 0.0 }, a2 = a1, a3 = a1, b1 = a1, b2 = a1, b3 = a1;
+    double part[4] = { 0.0, 0.0, 0.0, 0.0 };
+    int i = 0;
 
-    for (int j = 0; j < TrueClipper::tapsPerPhase; j += 8, taps += 24)
-    {
-        const auto* t = reinterpret_cast<const UnalignedQuad*> (taps);
-        const Quad h0 = *reinterpret_cast<const UnalignedQuad*> (h + j);
-        const Quad h1 = *reinterpret_cast<const UnalignedQuad*> (h + j + 4);
-        a1 += t[0] * h0;
-        a2 += t[1] * h0;
-        a3 += t[2] * h0;
-        b1 += t[3] * h1;
-        b2 += t[4] * h1;
-        b3 += t[5] * h1;
-    }
+    for (; i + 4 <= count; i += 4)
+        for (int lane = 0; lane < 4; ++lane)
+            part[lane] += t[i + lane] * x[i + lane] * w[i + lane];
 
-    a1 += b1;
-    a2 += b2;
-    a3 += b3;
-    sums[0] = (a1[0] + a1[1]) + (a1[2] + a1[3]);
-    sums[1] = (a2[0] + a2[1]) + (a2[2] + a2[3]);
-    sums[2] = (a3[0] + a3[1]) + (a3[2] + a3[3]);
-#else
-    double a[3][4] = {};
-    for (int j = 0; j < TrueClipper::tapsPerPhase; j += 4, taps += 12)
-        for (int k = 0; k < 3; ++k)
-            for (int lane = 0; lane < 4; ++lane)
-                a[k][lane] += taps[4 * k + lane] * h[j + lane];
-    for (int k = 0; k < 3; ++k)
-        sums[k] = (a[k][0] + a[k][1]) + (a[k][2] + a[k][3]);
-#endif
+    for (; i < count; ++i)
+        part[0] += t[i] * x[i] * w[i];
+
+    return (part[0] + part[1]) + (part[2] + part[3]);
 }
 
-void threePhaseSumsPortable (const double* taps, const double* h, double* sums) noexcept
+/** g := the smaller of g and the dip of the given depth, entry by entry. */
+#if defined(__GNUC__)
+__attribute__ ((always_inline))
+#endif
+inline void mergeDipBody (double* g, const double* oneMinusWindow, const double* window, double depth, int count) noexcept
 {
-    threePhaseSumsBody (taps, h, sums);
+    for (int k = 0; k < count; ++k)
+    {
+        const double dip = oneMinusWindow[k] + depth * window[k];
+        g[k] = dip < g[k] ? dip : g[k];
+    }
+}
+
+/** The sums of phases 1 to 3 for n consecutive inputs, input i with its history at
+    newest + n - 1 - i: four at a time, then one at a time. */
+#if defined(__GNUC__)
+__attribute__ ((always_inline))
+#endif
+inline void threePhaseSumsBody (const double* taps, const double* newest, int n, double (*sums)[3]) noexcept
+{
+    int i = 0;
+
+    for (; i + 4 <= n; i += 4)
+        foldedSums<4> (taps, newest + (n - i - 4), sums + i);
+
+    for (; i < n; ++i)
+        foldedSums<1> (taps, newest + (n - 1 - i), sums + i);
+}
+
+void threePhaseSumsPortable (const double* taps, const double* newest, int n, double (*sums)[3]) noexcept
+{
+    threePhaseSumsBody (taps, newest, n, sums);
+}
+
+double coveredSharePortable (const double* t, const double* x, const double* w, int count) noexcept
+{
+    return coveredShareBody (t, x, w, count);
+}
+
+void mergeDipPortable (double* g, const double* oneMinusWindow, const double* window, double depth, int count) noexcept
+{
+    mergeDipBody (g, oneMinusWindow, window, depth, count);
 }
 
 // A dispatch of our own rather than target_clones: the loader runs target_clones' resolver
 // while it relocates the program, before a sanitizer's run-time is set up, and
 // ThreadSanitizer's instrumentation of the resolver then crashes.
 #if defined(__GNUC__) && defined(__x86_64__)
-__attribute__ ((target ("avx2")))
-void threePhaseSumsAvx2 (const double* taps, const double* h, double* sums) noexcept
-{
-    threePhaseSumsBody (taps, h, sums);
-}
+ #define PKL_FAST_FORM __attribute__ ((target ("avx2"), optimize ("tree-vectorize")))
+#else
+ #define PKL_FAST_FORM
 #endif
 
-TrueClipper::ThreePhaseSums selectThreePhaseSums() noexcept
+PKL_FAST_FORM void threePhaseSumsFast (const double* taps, const double* newest, int n, double (*sums)[3]) noexcept
 {
-#if defined(__GNUC__) && defined(__x86_64__)
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports ("avx2"))
-        return threePhaseSumsAvx2;
-#endif
-    return threePhaseSumsPortable;
+    threePhaseSumsBody (taps, newest, n, sums);
 }
+
+PKL_FAST_FORM double coveredShareFast (const double* t, const double* x, const double* w, int count) noexcept
+{
+    return coveredShareBody (t, x, w, count);
+}
+
+PKL_FAST_FORM void mergeDipFast (double* g, const double* oneMinusWindow, const double* window, double depth, int count) noexcept
+{
+    mergeDipBody (g, oneMinusWindow, window, depth, count);
+}
+
+#undef PKL_FAST_FORM
+
+
 } // namespace
 
 //==============================================================================
 TrueClipper::TrueClipper()
-    : threePhaseSums (selectThreePhaseSums())
+    : threePhaseSums (machineHasAvx2() ? threePhaseSumsFast : threePhaseSumsPortable),
+      coveredShare (machineHasAvx2() ? coveredShareFast : coveredSharePortable),
+      mergeDip (machineHasAvx2() ? mergeDipFast : mergeDipPortable)
 {
     const auto prototype = generateHalfBandFilter (1025, 8.0, FirWindow::blackmanHarris4, 128);
     const int prototypeLength = (int) prototype.size();
@@ -124,14 +232,23 @@ TrueClipper::TrueClipper()
                 phases[0][(size_t) j] = 0.0;
 
     centreTap = phases[0][(size_t) centre];
-    exact[0] = phase0Exact;
 
-    for (int j = 0; j < tapsPerPhase; j += 4)
-        for (int k = 1; k < 4; ++k)
-            for (int lane = 0; lane < 4; ++lane)
-                interleavedPhases.push_back (phases[k][(size_t) (j + lane)]);
+    // Folded taps for the three sums (see threePhaseSumsBody), from the first half of phases
+    // 1 and 2 and their mirror images.
+    constexpr int last = tapsPerPhase - 1;
 
-    inputHistory.setLength (historyLength, 256);
+    for (int j = 0; j < tapsPerPhase / 2; j += 4)
+    {
+        for (int lane = 0; lane < 4; ++lane)
+            interleavedPhases.push_back (phases[1][(size_t) (j + lane)] + phases[1][(size_t) (last - j - lane)]);
+        for (int lane = 0; lane < 4; ++lane)
+            interleavedPhases.push_back (phases[1][(size_t) (j + lane)] - phases[1][(size_t) (last - j - lane)]);
+        for (int lane = 0; lane < 4; ++lane)
+            interleavedPhases.push_back (0.5 * (phases[2][(size_t) (j + lane)] + phases[2][(size_t) (last - j - lane)]));
+    }
+
+    // One entry more than the phases read: the alignment point of the previous input.
+    inputHistory.setLength (historyLength + 1, 256);
 }
 
 void TrueClipper::setSampleRate (double rate)
@@ -181,45 +298,121 @@ void TrueClipper::reset() noexcept
     alignedDelay.clear (0.0);
     outputDelay.clear (0.0);
     minimumWindow.fill (1.0);
+    previousQuarter = 0.0;
     idle = mode != 1;
     crossfadePosition = idle ? 0 : crossfadeLength;
 }
 
-double TrueClipper::phaseSum (int phase) const noexcept
+double TrueClipper::phaseSum (int phase, const double* h) const noexcept
 {
-    const double* h = inputHistory.newest();
     const double* taps = phases[phase].data();
     return firDot (taps, h, tapsPerPhase);
 }
 
-double TrueClipper::processSample (double x) noexcept
+double TrueClipper::cubicPeak (double q0, double q1, double q2, double q3, double u0, double u1) noexcept
+{
+    // The cubic through (-1, q0), (0, q1), (1, q2), (2, q3); its largest magnitude on [u0, u1]
+    // is at an end or at a stationary point inside.
+    const double c1 = -q0 / 3.0 - q1 / 2.0 + q2 - q3 / 6.0;
+    const double c2 = q0 / 2.0 - q1 + q2 / 2.0;
+    const double c3 = (q3 - q0) / 6.0 + (q1 - q2) / 2.0;
+    const auto f = [&] (double u) { return std::abs (q1 + u * (c1 + u * (c2 + u * c3))); };
+    double best = std::max (f (u0), f (u1));
+    const auto consider = [&] (double u) {
+        if (u > u0 && u < u1)
+            best = std::max (best, f (u));
+    };
+
+    if (c3 != 0.0)
+    {
+        const double delta = c2 * c2 - 3.0 * c1 * c3;
+
+        if (delta >= 0.0)
+        {
+            const double root = std::sqrt (delta);
+            consider ((-c2 + root) / (3.0 * c3));
+            consider ((-c2 - root) / (3.0 * c3));
+        }
+    }
+    else if (c2 != 0.0)
+    {
+        consider (-c1 / (2.0 * c2));
+    }
+
+    return best;
+}
+
+void TrueClipper::writeDip (const double* h, int phase, double value, double truePeak) noexcept
+{
+    // The dip starts as deep as the true peak asks. The window tapers, so the samples away
+    // from its centre keep part of their share of the value: the dip deepens until the
+    // phase's value, less the share the dip takes away, is at the ceiling scaled by the
+    // phase's share of the true peak. It never goes below half the first depth.
+    const double* taps = phases[phase].data();
+    const int count = std::min ((int) phases[phase].size() - windowLo, dipLength);
+    const double covered = coveredShare (taps + windowLo, h + windowLo, dipWindow.data(), count);
+
+    double depth = ceiling / truePeak;
+    const double share = value < 0.0 ? -covered : covered;
+    const double excess = std::abs (value) * (1.0 - ceiling / truePeak);
+
+    if (share > 0.0 && (1.0 - depth) * share < excess)
+        depth = std::max (0.5 * depth, 1.0 - excess / share);
+
+    // Overlapping dips merge by taking the deeper value.
+    mergeDip (gainHistory.newest(), oneMinusDipWindow.data(), dipWindow.data(), depth, dipLength);
+}
+
+void TrueClipper::processLine (double* x, int n) noexcept
+{
+    // The whole line enters the history first; input i then sees its history at
+    // newest + n - 1 - i, and the sub-sample sums of all inputs are formed together.
+    idle = mode != 1;
+    inputHistory.makeRoom (n);
+
+    for (int i = 0; i < n; ++i)
+        inputHistory.pushUnchecked (x[i]);
+
+    const double* newest = inputHistory.newest();
+    double sums[maxLine][3];
+
+    if (! (idle && crossfadePosition == 0))
+        threePhaseSums (interleavedPhases.data(), newest, n, sums);
+
+    for (int i = 0; i < n; ++i)
+        x[i] = processSample (x[i], newest + (n - 1 - i), sums[i]);
+}
+
+double TrueClipper::processSample (double x, const double* h, const double* sums) noexcept
 {
     constexpr int P = historyLength;
-    idle = mode != 1;
     double truePeakResult = 0.0;
 
     if (idle && crossfadePosition == 0)
     {
-        // Plain clipping only: the true-peak part just keeps its histories moving.
-        inputHistory.push (x);
+        // Plain clipping only: the true-peak part just keeps its gains moving.
         gainHistory.push (1.0);
     }
     else
     {
-        double aligned = inputHistory.newest()[dipLength / 2 + P / 2];
+        // The input that entered before this one reached the alignment point.
+        double aligned = h[dipLength / 2 + P / 2 + 1];
         const double matured = gainHistory.newest()[dipLength - 1];
         aligned = alignedDelay.exchange (aligned);
         smoothedGain = gainSmoother.process (minimumWindow.push (matured));
-
-        inputHistory.push (x);
         gainHistory.push (1.0);
-        const double* h = inputHistory.newest();
 
-        // Sub-sample values at 0, 1/4, 1/2 and 3/4 of the way from the input P/2 back.
-        double p[4];
-        p[0] = phase0Exact ? centreTap * h[P / 2] : phaseSum (0);
+        // Sub-sample values at 0, 1/4, 1/2 and 3/4 of the way from the input P/2 back towards
+        // the next newer input, and that input itself.
+        double p[5];
+        p[0] = phase0Exact ? centreTap * h[P / 2] : phaseSum (0, h);
+        p[1] = sums[0];
+        p[2] = sums[1];
+        p[3] = sums[2];
+        p[4] = phase0Exact ? centreTap * h[P / 2 - 1] : firDot (phases[0].data() + 1, h, tapsPerPhase - 1);
 
-        threePhaseSums (interleavedPhases.data(), h, p + 1);
+        const double previous = previousQuarter;
+        previousQuarter = p[3];
 
         int peakPhase = 0;
         double peak = std::abs (p[0]);
@@ -231,69 +424,33 @@ double TrueClipper::processSample (double x) noexcept
                 peakPhase = k;
             }
 
-        if (peak >= ceiling)
+        const double edge = std::max (std::abs (p[0]), std::abs (p[4]));
+
+        // Between the quarter points the waveform rises less than 0.7 dB above them.
+        if (std::max (peak, edge) >= nearCeiling * ceiling)
         {
-            // Cubic through (0, p0), (1/4, p1), (1/2, p2), (3/4, p3); its largest magnitude on
-            // [0, 1] is at an end or at a stationary point inside.
-            const double A = -7.333333333333333 * p[0] + 12.0 * p[1] - 6.0 * p[2] + 1.3333333333333333 * p[3];
-            const double B = 16.0 * p[0] - 40.0 * p[1] + 32.0 * p[2] - 8.0 * p[3];
-            const double C = -10.666666666666666 * p[0] + 32.0 * p[1] - 32.0 * p[2] + 10.666666666666666 * p[3];
-            const auto cubic = [&] (double t) { return p[0] + t * (A + t * (B + t * C)); };
+            // Cubics through four neighbouring quarter points locate the peak in each quarter.
+            // On its middle interval a cubic through four points stays within 1.25 times the
+            // largest of them, and within 1.632 times up to the last point: a cubic that cannot
+            // reach the estimate so far is not solved.
+            double truePeak = std::max (peak, edge);
+            const double a0 = std::abs (previous), a1 = std::abs (p[0]), a2 = std::abs (p[1]), a3 = std::abs (p[2]);
+            const double a4 = std::abs (p[3]), a5 = std::abs (p[4]);
 
-            double truePeak = std::max (std::abs (p[0]), std::abs (p[0] + A + B + C));
+            if (1.2501 * std::max (std::max (a0, a1), std::max (a2, a3)) > truePeak)
+                truePeak = std::max (truePeak, cubicPeak (previous, p[0], p[1], p[2], 0.0, 1.0));
+            if (1.2501 * std::max (std::max (a1, a2), std::max (a3, a4)) > truePeak)
+                truePeak = std::max (truePeak, cubicPeak (p[0], p[1], p[2], p[3], 0.0, 1.0));
+            if (1.632 * std::max (std::max (a2, a3), std::max (a4, a5)) > truePeak)
+                truePeak = std::max (truePeak, cubicPeak (p[1], p[2], p[3], p[4], 0.0, 2.0));
 
-            if (C != 0.0)
-            {
-                const double delta = B * B - 3.0 * A * C;
-                double points[2];
-                int numPoints = 0;
+            // A peak far above both neighbouring samples is built from content near half the
+            // rate, where interpolators of other lengths (every meter) read it higher than
+            // this one: the estimate rises with the height of the peak over its samples.
+            truePeak += intersampleAllowance * (truePeak - edge);
 
-                if (delta > 0.0)
-                {
-                    const double root = std::sqrt (delta);
-                    points[numPoints++] = (-B + root) / (3.0 * C);
-                    points[numPoints++] = (-B - root) / (3.0 * C);
-                }
-                else if (delta == 0.0)
-                {
-                    points[numPoints++] = -B / (3.0 * C);
-                }
-
-                for (int i = 0; i < numPoints; ++i)
-                    if (points[i] > 0.0 && points[i] < 1.0)
-                        truePeak = std::max (truePeak, std::abs (cubic (points[i])));
-            }
-
-            double depth;
-
-            if (exact[peakPhase])
-            {
-                depth = ceiling / truePeak;
-            }
-            else
-            {
-                // How much of the phase's value the dip window covers decides how deep the
-                // dip must go to bring that value down to the ceiling.
-                const double* phaseTaps = phases[peakPhase].data();
-                const int tapCount = (int) phases[peakPhase].size();
-                double covered = 0.0;
-
-                for (int i = 0; i < dipLength; ++i)
-                {
-                    const int j = windowLo + i;
-                    if (j < tapCount)
-                        covered += h[j] * phaseTaps[j] * dipWindow[(size_t) i];
-                }
-
-                depth = covered != 0.0 ? (peak / truePeak) * (1.0 - (peak - ceiling) / std::abs (covered))
-                                       : peak / truePeak;
-            }
-
-            // Overlapping dips merge by taking the deeper value.
-            double* g = gainHistory.newest();
-
-            for (int i = 0; i < dipLength; ++i)
-                g[i] = std::min (g[i], oneMinusDipWindow[(size_t) i] + depth * dipWindow[(size_t) i]);
+            if (truePeak >= ceiling)
+                writeDip (h, peakPhase, p[peakPhase], truePeak);
         }
 
         truePeakResult = aligned * smoothedGain;
@@ -753,11 +910,8 @@ struct PKL_OutputLimiter
                     r[i] *= inputGain;
                 }
 
-            for (int i = 0; i < n; ++i)
-                l[i] = left.processSample (l[i]);
-
-            for (int i = 0; i < n; ++i)
-                r[i] = right.processSample (r[i]);
+            left.processLine (l, n);
+            right.processLine (r, n);
 
             for (int i = 0; i < n; ++i)
             {
@@ -784,8 +938,10 @@ struct PKL_OutputLimiter
                 for (int i = 0; i < n; ++i)
                     x[i] *= inputGain;
 
+            left.processLine (x, n);
+
             for (int i = 0; i < n; ++i)
-                output[start + (uint32_t) i] = (Sample) left.processSample (x[i]);
+                output[start + (uint32_t) i] = (Sample) x[i];
         }
     }
 };

@@ -1,6 +1,9 @@
 #include "limiter/detail/vfilters.h"
 
+#include "limiter/detail/Quads.h"
+
 #include <cmath>
+#include <cstring>
 
 namespace pkl
 {
@@ -130,5 +133,176 @@ Bessel3Coeffs designBessel3 (double u) noexcept
     c.a3 = (k3 - 6.0 * k2 + 15.0 * k - 15.0) / d;
     return c;
 }
+
+//==============================================================================
+
+namespace
+{
+/** exp (x) = 2^n exp (r) with |r| <= ln 2 / 2, where the Taylor series to r^12 is exact to
+    about 2e-16; adding and removing 1.5 * 2^52 rounds to the nearest integer and leaves n in
+    the low bits. Inputs are held inside the range where the result is a normal number. The
+    same expressions serve one value or four, so every lane and every build gets the same bits. */
+template <typename V, typename I>
+#if defined(__GNUC__)
+__attribute__ ((always_inline))
+#endif
+inline V expOf (V x) noexcept
+{
+    constexpr double round = 6755399441055744.0;
+    x = x * 0.1151292546497023; // ln 10 / 20
+    x = x < -708.0 ? x * 0.0 - 708.0 : x;
+    x = x > 708.0 ? x * 0.0 + 708.0 : x;
+    const V t = x * 1.4426950408889634 + round;
+    const V n = t - round;
+    const V r = (x - n * 0.6931471803691238) - n * 1.9082149292705877e-10;
+    V p = r * 2.08767569878680989792e-9 + 2.50521083854417187751e-8;
+    p = p * r + 2.75573192239858906526e-7;
+    p = p * r + 2.75573192239858906526e-6;
+    p = p * r + 2.48015873015873015873e-5;
+    p = p * r + 1.98412698412698412698e-4;
+    p = p * r + 1.38888888888888888889e-3;
+    p = p * r + 8.33333333333333333333e-3;
+    p = p * r + 4.16666666666666666667e-2;
+    p = p * r + 1.66666666666666666667e-1;
+    p = p * r + 0.5;
+    p = p * r + 1.0;
+    p = p * r + 1.0;
+    I bits;
+    std::memcpy (&bits, &t, sizeof bits);
+    I roundBits;
+    const V roundValue = x * 0.0 + round;
+    std::memcpy (&roundBits, &roundValue, sizeof roundBits);
+    bits = (bits - roundBits + 1023) << 52;
+    V scale;
+    std::memcpy (&scale, &bits, sizeof scale);
+    return p * scale;
+}
+
+/** log k = e ln 2 + log m with m in [sqrt 1/2, sqrt 2); log m = 2 atanh s with
+    s = (m - 1) / (m + 1), |s| <= 0.172, whose odd series to s^23 is exact to about 1e-17.
+    For positive normal k only; the caller redoes any other value. */
+template <typename V, typename I>
+#if defined(__GNUC__)
+__attribute__ ((always_inline))
+#endif
+inline V decibelsOf (V k) noexcept
+{
+    I bits;
+    std::memcpy (&bits, &k, sizeof bits);
+    I e = (bits >> 52) - 1023;
+    bits = (bits & 0x000fffffffffffffll) | 0x3ff0000000000000ll;
+    V m;
+    std::memcpy (&m, &bits, sizeof m);
+    const V half = m * 0.5;
+    const auto high = m > 1.4142135623730951;
+    m = high ? half : m;
+    e = e - (I) high; // a true comparison is -1 in every lane
+    // e + 1.5 * 2^52, read as a double, less 1.5 * 2^52 is e.
+    I magicBits = e + 0x4338000000000000ll;
+    V ed;
+    std::memcpy (&ed, &magicBits, sizeof ed);
+    ed = ed - 6755399441055744.0;
+    const V s = (m - 1.0) / (m + 1.0);
+    const V s2 = s * s;
+    V p = s2 * (1.0 / 23.0) + 1.0 / 21.0;
+    p = p * s2 + 1.0 / 19.0;
+    p = p * s2 + 1.0 / 17.0;
+    p = p * s2 + 1.0 / 15.0;
+    p = p * s2 + 1.0 / 13.0;
+    p = p * s2 + 1.0 / 11.0;
+    p = p * s2 + 1.0 / 9.0;
+    p = p * s2 + 1.0 / 7.0;
+    p = p * s2 + 1.0 / 5.0;
+    p = p * s2 + 1.0 / 3.0;
+    p = p * s2 + 1.0;
+    return (ed * 0.6931471805599453 + 2.0 * s * p) * 8.685889638065035; // 20 / ln 10
+}
+
+
+
+/** One value through the same expressions as a lane. */
+double expOfOne (double x) noexcept
+{
+#if defined(__GNUC__)
+    Quad v = { x, x, x, x };
+    return expOf<Quad, QuadIndex> (v)[0];
+#else
+    return std::exp (x * 0.1151292546497023);
+#endif
+}
+
+double decibelsOfOne (double k) noexcept
+{
+#if defined(__GNUC__)
+    Quad v = { k, k, k, k };
+    return decibelsOf<Quad, QuadIndex> (v)[0];
+#else
+    return std::log (k) * 8.685889638065035;
+#endif
+}
+
+bool isPositiveNormal (double k) noexcept
+{
+    return k >= 2.2250738585072014e-308 && k <= 1.7976931348623157e308;
+}
+
+#if defined(__GNUC__)
+__attribute__ ((always_inline))
+#endif
+inline void dbToGainBody (const double* db, double* gain, int count) noexcept
+{
+    int i = 0;
+#if defined(__GNUC__)
+    for (; i + 4 <= count; i += 4)
+    {
+        storeQuad (gain + i, expOf<Quad, QuadIndex> (loadQuad (db + i)));
+    }
+#endif
+    for (; i < count; ++i)
+        gain[i] = expOfOne (db[i]);
+}
+
+#if defined(__GNUC__)
+__attribute__ ((always_inline))
+#endif
+inline void gainToDbBody (const double* gain, double* db, int count) noexcept
+{
+    int i = 0;
+#if defined(__GNUC__)
+    for (; i + 4 <= count; i += 4)
+    {
+        const Quad k = loadQuad (gain + i);
+        const Quad d = decibelsOf<Quad, QuadIndex> (k);
+
+        for (int lane = 0; lane < 4; ++lane)
+            db[i + lane] = isPositiveNormal (k[lane]) ? d[lane] : std::log (k[lane]) * 8.685889638065035;
+    }
+#endif
+    for (; i < count; ++i)
+        db[i] = isPositiveNormal (gain[i]) ? decibelsOfOne (gain[i]) : std::log (gain[i]) * 8.685889638065035;
+}
+
+void dbToGainPortable (const double* db, double* gain, int count) noexcept { dbToGainBody (db, gain, count); }
+void gainToDbPortable (const double* gain, double* db, int count) noexcept { gainToDbBody (gain, db, count); }
+
+// Chosen once at run time, as the true-peak clipper chooses its sums (not target_clones,
+// whose resolver runs before a sanitizer's run-time is set up).
+#if defined(__GNUC__) && defined(__x86_64__)
+__attribute__ ((target ("avx2"))) void dbToGainFast (const double* db, double* gain, int count) noexcept { dbToGainBody (db, gain, count); }
+__attribute__ ((target ("avx2"))) void gainToDbFast (const double* gain, double* db, int count) noexcept { gainToDbBody (gain, db, count); }
+#else
+void dbToGainFast (const double* db, double* gain, int count) noexcept { dbToGainBody (db, gain, count); }
+void gainToDbFast (const double* gain, double* db, int count) noexcept { gainToDbBody (gain, db, count); }
+#endif
+
+using Conversion = void (*) (const double*, double*, int) noexcept;
+
+// Chosen while the library loads, so that the audio thread never meets a first-use guard.
+const Conversion dbToGainChosen = machineHasAvx2() ? dbToGainFast : dbToGainPortable;
+const Conversion gainToDbChosen = machineHasAvx2() ? gainToDbFast : gainToDbPortable;
+} // namespace
+
+void dbToGainValues (const double* db, double* gain, int count) noexcept { dbToGainChosen (db, gain, count); }
+void gainToDbValues (const double* gain, double* db, int count) noexcept { gainToDbChosen (gain, db, count); }
 
 } // namespace pkl

@@ -17,6 +17,7 @@ packages=(
     xvfb xauth x11-utils fonts-liberation
     libebur128-dev openssl python3 python3-numpy python3-netcdf4 ardour
     libzita-convolver-dev  # the renderer benchmark's reference only
+    liblilv-dev x42-plugins  # the limiter benchmark's reference only
 )
 
 case "${1:-}" in

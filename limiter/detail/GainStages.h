@@ -59,6 +59,7 @@ struct SoftKnee
     T getGR (const T& x) const noexcept
     {
         T g = x;
+        #pragma GCC unroll 2
         for (int c = 0; c < SampleTraits<T>::numChannels; ++c)
             SampleTraits<T>::channel (g, c) = gainForLevel (SampleTraits<T>::channel (x, c));
         return g;
@@ -113,7 +114,8 @@ public:
     void setRelease (double normalisedFrequency) noexcept { release = designOnePole (normalisedFrequency); }
     void setPreFilter (double normalisedFrequency) noexcept { preFilter.design (normalisedFrequency); }
 
-    /** Turns n gains in dB into linear gains. */
+    /** Turns n gains in dB into linear gains: the release runs in dB over the line, then the
+        whole line is converted at once. */
     void processGR (const T* gainDb, T* gain, int n) noexcept
     {
         for (int i = 0; i < n; ++i)
@@ -121,6 +123,7 @@ public:
             const T y = preFilter.process (gainDb[i]);
             T out = y;
 
+            #pragma GCC unroll 2
             for (int c = 0; c < SampleTraits<T>::numChannels; ++c)
             {
                 const double yc = SampleTraits<T>::channel (y, c);
@@ -129,11 +132,13 @@ public:
                 const double o = yc < lastOut ? yc : release.b0 * yc + release.b1 * lastIn + release.a1 * lastOut;
                 lastIn = yc;
                 lastOut = o;
-                SampleTraits<T>::channel (out, c) = DecibelParameter::DB_TO_K (o);
+                SampleTraits<T>::channel (out, c) = o;
             }
 
             gain[i] = out;
         }
+
+        dbToGainLine (gain, gain, n);
     }
 
     void reset() noexcept
@@ -208,6 +213,7 @@ public:
             const T smoothed = releaseSmoother.next (y);
             T out = y;
 
+            #pragma GCC unroll 2
             for (int c = 0; c < SampleTraits<T>::numChannels; ++c)
             {
                 const double yc = SampleTraits<T>::channel (y, c);

@@ -236,6 +236,7 @@ public:
                 const T envMid = envelopes[1].process (levelMid[i] * inverseMidBandTrim);
                 const T envHigh = envelopes[2].process (levelHigh[i]);
 
+                #pragma GCC unroll 2
                 for (int c = 0; c < SampleTraits<T>::numChannels; ++c)
                 {
                     double g[3];
@@ -307,8 +308,11 @@ public:
     void soft_min (const T* a, T* b, int n) const noexcept
     {
         for (int i = 0; i < n; ++i)
+        {
+            #pragma GCC unroll 2
             for (int c = 0; c < SampleTraits<T>::numChannels; ++c)
                 ch (b[i], c) = softMinimum.apply (ch (a[i], c), ch (b[i], c));
+        }
     }
 
     double getKnee (double a, double b) const noexcept { return softMinimum.getKnee (a, b); }
@@ -383,12 +387,7 @@ private:
     static double& ch (T& x, int c) noexcept { return SampleTraits<T>::channel (x, c); }
     static double ch (const T& x, int c) noexcept { return SampleTraits<T>::channel (x, c); }
 
-    static void toDecibels (const T* gains, T* gainDb, int n) noexcept
-    {
-        for (int i = 0; i < n; ++i)
-            for (int c = 0; c < SampleTraits<T>::numChannels; ++c)
-                ch (gainDb[i], c) = DecibelParameter::K_TO_DB (ch (gains[i], c));
-    }
+    static void toDecibels (const T* gains, T* gainDb, int n) noexcept { gainToDbLine (gains, gainDb, n); }
 
     SoftMinimum softMinimum;
     double thresholdK = DecibelParameter::DB_TO_K (-3.0);

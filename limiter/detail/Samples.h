@@ -45,7 +45,9 @@ constexpr S_Sample operator/ (const S_Sample& a, double k) noexcept { return { a
 constexpr S_Sample operator+ (const S_Sample& a, double k) noexcept { return { a.l + k, a.r + k }; }
 constexpr S_Sample operator- (double k, const S_Sample& a) noexcept { return { k - a.l, k - a.r }; }
 
-/** Per-type access so that channel-wise code is written once for double and S_Sample. */
+/** Per-type access so that channel-wise code is written once for double and S_Sample. The
+    channel loops are unrolled ("#pragma GCC unroll 2"), so that each access names its member
+    and the frames stay in registers. */
 template <typename T>
 struct SampleTraits;
 
@@ -71,6 +73,7 @@ template <typename T>
 inline T sampleAbs (const T& x) noexcept
 {
     T y = x;
+    #pragma GCC unroll 2
     for (int c = 0; c < SampleTraits<T>::numChannels; ++c)
         SampleTraits<T>::channel (y, c) = std::abs (SampleTraits<T>::channel (x, c));
     return y;
@@ -104,6 +107,26 @@ struct DecibelParameter
         return std::log (k) * scale;
     }
 };
+
+/** The decibel conversions of the per-sample gain paths, a line at a time and several values
+    per instruction: the same values as DecibelParameter to within a few units in the last
+    place. Values are taken as they come in memory (a stereo line is 2n doubles). */
+void dbToGainValues (const double* db, double* gain, int count) noexcept;
+void gainToDbValues (const double* gain, double* db, int count) noexcept;
+
+template <typename T>
+inline void dbToGainLine (const T* db, T* gain, int n) noexcept
+{
+    static_assert (sizeof (T) == SampleTraits<T>::numChannels * sizeof (double), "frames are packed doubles");
+    dbToGainValues (reinterpret_cast<const double*> (db), reinterpret_cast<double*> (gain), n * SampleTraits<T>::numChannels);
+}
+
+template <typename T>
+inline void gainToDbLine (const T* gain, T* db, int n) noexcept
+{
+    static_assert (sizeof (T) == SampleTraits<T>::numChannels * sizeof (double), "frames are packed doubles");
+    gainToDbValues (reinterpret_cast<const double*> (gain), reinterpret_cast<double*> (db), n * SampleTraits<T>::numChannels);
+}
 
 /** Flushes denormals to zero for the lifetime of the object: the recursive filters decay
     towards zero on silence and would otherwise slow to a crawl. */

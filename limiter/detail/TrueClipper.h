@@ -1,9 +1,9 @@
 #pragma once
 
 // True-peak clipper for one channel. The band-limited waveform is estimated at four times the
-// rate by a polyphase interpolator; a cubic through the four sub-sample values locates the
-// true peak, and a window-shaped gain dip is written into a gain history ahead of the delayed
-// signal; the gain leaving the history is widened by a short running minimum and smoothed. A
+// rate by a polyphase interpolator; cubics through the sub-sample values locate the true peak
+// between one sample and the next, and a window-shaped gain dip is written into a gain
+// history ahead of the delayed signal; the gain leaving the history is widened by a short running minimum and smoothed. A
 // plain mode clips the delayed sample instead; a 150 ms crossfade joins the modes.
 
 #include "limiter/detail/vfilters.h"
@@ -24,7 +24,9 @@ public:
     void setSampleRate (double rate);
     /** No reduction: histories cleared, gains at 1, crossfade at the current mode's end. */
     void reset() noexcept;
-    double processSample (double x) noexcept;
+    /** Limits a line of at most maxLine inputs in place. */
+    void processLine (double* x, int n) noexcept;
+    static constexpr int maxLine = 32;
 
     /** 1 = true peak, 0 = plain clipping of the delayed sample. */
     void setMode (int newMode) noexcept { mode = newMode; }
@@ -39,23 +41,39 @@ public:
     static constexpr int historyLength = 193; ///< P
     static constexpr int tapsPerPhase = 192;
 
-    /** Sums phases 1 to 3 of the interleaved taps over a history; the fastest form the machine
-        runs is chosen when the clipper is built. */
-    using ThreePhaseSums = void (*) (const double* taps, const double* h, double* sums) noexcept;
+    /** Sums phases 1 to 3 of the folded taps for n consecutive inputs (input i with its
+        history at newest + n - 1 - i); the fastest form the machine runs is chosen when the
+        clipper is built. */
+    using ThreePhaseSums = void (*) (const double* taps, const double* newest, int n, double (*sums)[3]) noexcept;
+
+    /** The share of a phase's value under the dip window, and the merge of a dip into the
+        gains; chosen like the sums. */
+    using CoveredShare = double (*) (const double* taps, const double* x, const double* window, int count) noexcept;
+    using MergeDip = void (*) (double* g, const double* oneMinusWindow, const double* window, double depth, int count) noexcept;
 
 private:
     ThreePhaseSums threePhaseSums;
-    double phaseSum (int phase) const noexcept;
+    CoveredShare coveredShare;
+    MergeDip mergeDip;
+    double processSample (double x, const double* h, const double* sums) noexcept;
+    double phaseSum (int phase, const double* h) const noexcept;
+    static double cubicPeak (double q0, double q1, double q2, double q3, double u0, double u1) noexcept;
+    void writeDip (const double* h, int phase, double value, double truePeak) noexcept;
 
-    // Phases 1 to 3 interleaved in groups of four taps so that the three sums advance together
-    // over one contiguous run of the history.
+    /** Quarter points this far below the ceiling may still hide a true peak over it. */
+    static constexpr double nearCeiling = 0.9;
+    /** Share of a peak's height over its neighbouring samples added to its estimate. */
+    static constexpr double intersampleAllowance = 0.2;
+
+    // Phases 1 and 2 folded about their centres (see the sums), in groups of four taps so
+    // that the three sums advance together over one run of the history.
     std::vector<double> interleavedPhases;
     std::vector<double> phases[4];
     NewestFirstHistory<double> inputHistory;
     bool phase0Exact = false;
     double centreTap = 0.0;
     NewestFirstHistory<double> gainHistory;
-    bool exact[4] = { false, false, false, false };
+    double previousQuarter = 0.0;      ///< the last sample's value at 3/4
     int windowLo = 0; ///< first history position a dip covers: P/2 - m/2
     std::vector<double> dipWindow, oneMinusDipWindow;
     DelayLineBase<double> alignedDelay;

@@ -453,17 +453,15 @@ private:
     {
         T e = v[0];
 
+        // Pairwise, so that the comparisons run side by side rather than one after another.
+        const auto pick = [] (double a, double b) { return takesMaximum ? std::max (a, b) : std::min (a, b); };
+
+        #pragma GCC unroll 2
         for (int c = 0; c < SampleTraits<T>::numChannels; ++c)
         {
-            double m = SampleTraits<T>::channel (v[0], c);
-
-            for (int i = 1; i < 8; ++i)
-            {
-                const double x = SampleTraits<T>::channel (v[i], c);
-                m = takesMaximum ? std::max (m, x) : std::min (m, x);
-            }
-
-            SampleTraits<T>::channel (e, c) = m;
+            const auto at = [&] (int i) { return SampleTraits<T>::channel (v[i], c); };
+            SampleTraits<T>::channel (e, c) = pick (pick (pick (at (0), at (1)), pick (at (2), at (3))),
+                                                    pick (pick (at (4), at (5)), pick (at (6), at (7))));
         }
 
         return e;

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 using namespace limtest;
 
@@ -140,6 +141,56 @@ TEST (OutputLimiter, TruePeakModeHoldsTheCeiling)
                 EXPECT_EQ (out.left, out.right);
             }
         }
+}
+
+TEST (OutputLimiter, TruePeakModeHoldsTheCeilingOnFullBandNoise)
+{
+    // White noise spread evenly up to half the rate, 12 dB over a -0.2 dB ceiling: nearly
+    // every sample is limited and many peaks lie between samples. A 997 Hz sine at the same
+    // level must stay at the ceiling.
+    const TruePeakMeter meter;
+    const double ceilingDb = -0.2, ceiling = dbToGain (ceilingDb);
+
+    for (double rate : engineRates)
+    {
+        const auto n = (size_t) (0.5 * rate);
+        std::vector<std::pair<std::string, std::vector<double>>> signals;
+
+        for (unsigned seed : { 1u, 2u })
+        {
+            std::mt19937 random (seed);
+            std::uniform_real_distribution<double> uniform (-1.0, 1.0);
+            std::vector<double> x (n);
+            for (auto& v : x)
+                v = ceiling * dbToGain (12.0) * uniform (random);
+            signals.emplace_back ("uniform noise " + std::to_string (seed), std::move (x));
+        }
+
+        signals.emplace_back ("gaussian noise", noise (ceiling * dbToGain (12.0), n, 3));
+
+        for (const auto& [name, x] : signals)
+        {
+            SCOPED_TRACE (testing::Message() << rate << " Hz, " << name);
+            auto limiter = makeOutputLimiter (rate, ceilingDb, true, true);
+            Stereo in (n);
+            in.left = x;
+            in.right = x;
+            const auto out = processOutputLimiter (limiter.get(), in);
+            const double overDb = gainToDb (meter.measure (out.left, 0, n - edge) / ceiling);
+            EXPECT_LE (overDb, 0.1);
+            EXPECT_GT (overDb, -1.0);
+        }
+
+        SCOPED_TRACE (testing::Message() << rate << " Hz, 997 Hz");
+        auto limiter = makeOutputLimiter (rate, ceilingDb, true, true);
+        Stereo in (n);
+        in.left = sine (rate, 997.0, ceiling * dbToGain (12.0), n, 0.3);
+        in.right = in.left;
+        const auto out = processOutputLimiter (limiter.get(), in);
+        const double sineDb = gainToDb (meter.measure (out.left, n / 2, n - edge) / ceiling);
+        EXPECT_LE (sineDb, 0.01);
+        EXPECT_GT (sineDb, -0.05);
+    }
 }
 
 TEST (OutputLimiter, DcAboveTheCeilingSettlesAtTheCeiling)
