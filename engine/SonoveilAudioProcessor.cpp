@@ -440,14 +440,11 @@ bool SonoveilAudioProcessor::recallProfile (int bankSlot)
 {
     const ProcessingSuspender::Scope scope { suspender };
     const auto recalled = renderer.recallProfile (bankSlot, false);
-    hrtfMissing = ! recalled;
 
-    // The renderer holds a profile now, whatever an earlier recall of the processor's own found:
-    // a first user's profile, downloaded after the processor was prepared without one, renders
-    // at once rather than after the next start.
-    if (recalled)
-        profileRecallFailed = false;
-
+    // The renderer holds a profile now, whatever an earlier recall found: a first user's
+    // profile, downloaded after the processor was prepared without one, renders at once rather
+    // than after the next start.
+    profileRecallFailed = ! recalled;
     return recalled;
 }
 
@@ -570,6 +567,14 @@ void SonoveilAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockS
     preparedBlockSize = maximumBlockSize;
     renderer.initialize (maximumBlockSize, rate);
     reset();
+
+    // The limiter takes its oversampling and speed only after the renderer has prepared it, and
+    // a change of either needs a reset before the next block, or it starts on stale lengths.
+    if (renderer.limiter != nullptr)
+        PKL_Limiter_reset (renderer.limiter);
+
+    if (renderer.outputLimiter != nullptr)
+        PKL_OutputLimiter_reset (renderer.outputLimiter);
 }
 
 void SonoveilAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&)
@@ -583,8 +588,7 @@ void SonoveilAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     const auto numChannels = buffer.getNumChannels();
     const auto numSamples = buffer.getNumSamples();
 
-    if (apiHelper.noUserStored.load() || presetsNotSaved.load() || profileRecallFailed.load()
-        || hrtfMissing.load() || numChannels < 2)
+    if (apiHelper.noUserStored.load() || presetsNotSaved.load() || profileRecallFailed.load() || numChannels < 2)
         return;
 
     juce::ScopedNoDenormals noDenormals;

@@ -100,8 +100,8 @@ public:
     void setSolosAndMutesOrder (const std::vector<int>& order);
 
     /** Recalls the profile of the account-store user at `bankSlot`; on failure the previous
-        profile stays loaded. Stores the negated result in `hrtfMissing` (nothing is rendered
-        while it is up), clears `profileRecallFailed` on success, and returns the result. */
+        profile stays loaded. Sets the recall gate (`profileRecallFailed`) from the result, as
+        every recall does, and returns the result. */
     bool recallProfile (int bankSlot);
 
     /** Loads the headphone EQ of `model` (a "headphoneModel" value) with the renderer's last
@@ -150,6 +150,9 @@ public:
     SonoveilDSP renderer;
     FactoryPresets factoryPresets;
     std::atomic<bool> presetsNotSaved { false };
+    /** The recall gate: nothing is rendered while it is up. Every profile recall sets it, the
+        editor's, a new "hrtfBankSlot" and the one of a prepare alike: up after a failed recall,
+        down after a successful one. */
     std::atomic<bool> profileRecallFailed { false };
     sonoveil::CachedParameters params;
     float secondsSinceOverload = 15.0f;              // audio thread only
@@ -210,8 +213,9 @@ public:
     /** Raised by the first editor of this processor (atomic exchange); never cleared. */
     std::atomic<bool> editorOpened { false };
 
-    /** The editor's own profile recall failed: nothing is rendered while it is up. */
-    std::atomic<bool> hrtfMissing { false };
+    /** The interface's name for the recall gate: a recall that failed in the editor is
+        lifted by any later recall that succeeds, and the other way round. */
+    std::atomic<bool>& hrtfMissing = profileRecallFailed;
 
     LimiterCalls limiterCalls;
 
