@@ -258,23 +258,27 @@ void SonoveilAudioProcessor::processorLayoutsChanged()
     if (params.room == nullptr || params.surroundLayout == nullptr || params.hrtfIntensity == nullptr)
         return;
 
-    const auto option = getInputOptionForChannelSet (getChannelLayoutOfBus (true, 0));
-    inputLayoutOption = option.inputOption;
-    activeInputChannels = option.activeChannels;
-    renderer.inputChannelCount = option.activeChannels;
-    renderer.inputLayoutOption = option.inputOption;
-
-    const auto defaultLayout = getDefaultLayoutForInputOption (option.inputOption);
-    params.surroundLayout->setDefaultPlainValue (defaultLayout);
-
-    if (roundParameterToInt ((float) params.surroundLayout->get()) == layoutCustom)
     {
-        setSolosAndMutesOrder (std::vector<int> (customOrder));
-    }
-    else
-    {
-        params.surroundLayout->setValueNotifyingHost (params.surroundLayout->convertTo0to1 ((float) defaultLayout));
-        updateSolosAndMutesOrder (false);
+        // A bus change at an unchanged rate and block size gets no prepare that does anything,
+        // so the renderer takes the whole of the new bus here, its loudspeaker count included.
+        const ProcessingSuspender::Scope scope { suspender };
+        const auto option = getInputOptionForChannelSet (getChannelLayoutOfBus (true, 0));
+        inputLayoutOption = option.inputOption;
+        activeInputChannels = option.activeChannels;
+        renderer.setInputBus (option.inputOption, option.activeChannels);
+
+        const auto defaultLayout = getDefaultLayoutForInputOption (option.inputOption);
+        params.surroundLayout->setDefaultPlainValue (defaultLayout);
+
+        if (roundParameterToInt ((float) params.surroundLayout->get()) == layoutCustom)
+        {
+            setSolosAndMutesOrder (std::vector<int> (customOrder));
+        }
+        else
+        {
+            params.surroundLayout->setValueNotifyingHost (params.surroundLayout->convertTo0to1 ((float) defaultLayout));
+            updateSolosAndMutesOrder (false);
+        }
     }
 
     for (auto* listener : inputLayoutListeners)

@@ -97,3 +97,89 @@ TEST (ProcessorSeams, LimiterHoldsItsCeilingFromTheFirstBlockAfterPreparing)
     std::printf ("[ limiter  ] true peak in the first 50 ms: %.2f dB over the ceiling\n", peak - ceilingDb);
     EXPECT_LE (peak, ceilingDb + 0.05);
 }
+
+namespace
+{
+    juce::AudioProcessor::BusesLayout busesFor (const juce::AudioChannelSet& input)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (input);
+        layout.outputBuses.add (juce::AudioChannelSet::stereo());
+        return layout;
+    }
+
+    /** Noise on one host channel after another; the level of each ear over the second half of
+        each channel's stretch (dB), one pair per host channel. */
+    std::vector<std::array<float, 2>> earLevelsPerHostChannel (SonoveilAudioProcessor& p, int channels)
+    {
+        constexpr int blockSize = 256, stretch = 16 * blockSize;
+        juce::AudioBuffer<float> input (channels, channels * stretch);
+        input.clear();
+        const auto noise = makeNoise (1, stretch, 11, 0.1f);
+
+        for (int ch = 0; ch < channels; ++ch)
+            input.copyFrom (ch, ch * stretch, noise, 0, 0, stretch);
+
+        const auto output = play (p, input, blockSize);
+        std::vector<std::array<float, 2>> levels;
+
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            std::array<float, 2> pair {};
+            for (int ear = 0; ear < 2; ++ear)
+                pair[(size_t) ear] = juce::Decibels::gainToDecibels (output.getRMSLevel (ear, ch * stretch + stretch / 2, stretch / 2), -200.0f);
+            levels.push_back (pair);
+        }
+
+        return levels;
+    }
+}
+
+TEST (ProcessorSeams, ABusChangeRendersAsAFreshPrepareWithTheNewBus)
+{
+    using Set = juce::AudioChannelSet;
+    // `heard`: the host channels the new bus's default layout renders (sixteen channels default
+    // to 7.1.2).
+    struct Case { const char* name; Set before, after; int heard; };
+    const Case cases[] = {
+        { "5.1 to 7.1.4", Set::create5point1(), Set::create7point1point4(), 12 },
+        { "16 channels to 7.1.2", Set::create9point1point6(), Set::create7point1point2(), 10 },
+        { "7.1.4 to 5.1", Set::create7point1point4(), Set::create5point1(), 6 },
+        { "stereo to 7.1.6", Set::stereo(), Set::create7point1point6(), 14 },
+        { "7.1.2 to 16 channels", Set::create7point1point2(), Set::create9point1point6(), 10 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const int channels = c.after.size();
+
+        // Changed at an unchanged rate and block size: the host's prepare changes nothing else.
+        RenderingProcessor changed;
+        ASSERT_TRUE (changed.libraryInstalled);
+        ASSERT_TRUE (changed.processor->setBusesLayout (busesFor (c.before)));
+        changed.prepare (48000.0, 256);
+        ASSERT_TRUE (changed.processor->setBusesLayout (busesFor (c.after)));
+        changed.prepare (48000.0, 256);
+        changed.setPlain ("pklLimiterBypass", 1.0f);
+        ASSERT_TRUE (waitForLoads (*changed.processor));
+        const auto heard = earLevelsPerHostChannel (*changed.processor, channels);
+        changed.processor.reset();
+
+        RenderingProcessor fresh;
+        ASSERT_TRUE (fresh.processor->setBusesLayout (busesFor (c.after)));
+        fresh.prepare (48000.0, 256);
+        fresh.setPlain ("pklLimiterBypass", 1.0f);
+        ASSERT_TRUE (waitForLoads (*fresh.processor));
+        const auto expected = earLevelsPerHostChannel (*fresh.processor, channels);
+
+        for (int ch = 0; ch < channels; ++ch)
+            for (size_t ear = 0; ear < 2; ++ear)
+            {
+                if (ch < c.heard)
+                    EXPECT_GT (expected[(size_t) ch][ear], -60.0f) << "host channel " << ch;
+
+                EXPECT_NEAR (heard[(size_t) ch][ear], expected[(size_t) ch][ear], 0.5f) << "host channel " << ch << ", ear " << ear;
+            }
+    }
+}
