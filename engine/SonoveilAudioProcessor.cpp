@@ -93,24 +93,6 @@ namespace
 
         return values;
     }
-
-    bool isPermutationOfSlots (const std::vector<int>& order)
-    {
-        if (order.size() != (size_t) numSpeakerSlots)
-            return false;
-
-        std::array<bool, numSpeakerSlots> seen {};
-
-        for (auto entry : order)
-        {
-            if (entry < 0 || entry >= numSpeakerSlots || seen[(size_t) entry])
-                return false;
-
-            seen[(size_t) entry] = true;
-        }
-
-        return true;
-    }
 }
 
 //==================================================================================================
@@ -847,15 +829,12 @@ bool SonoveilAudioProcessor::restoreState (const juce::XmlElement& xml)
                                                (size_t) dictionaryTokens, 0.0f, 100.0f);
     const auto intensity = parseNumbers<int> (xml.getStringAttribute ("lastSelectedHRTFIntensityDictionary"),
                                               (size_t) dictionaryTokens, 1, 8);
-    auto order = parseNumbers<int> (xml.getStringAttribute ("channelOrder"), (size_t) numSpeakerSlots,
-                                    0, numSpeakerSlots - 1);
+    // Sixteen entries, each a slot: the inputs tab stores a smaller input's order as its own
+    // positions followed by zeros, and an entry the input cannot use maps to no channel.
+    const auto order = parseNumbers<int> (xml.getStringAttribute ("channelOrder"), (size_t) numSpeakerSlots,
+                                          0, numSpeakerSlots - 1);
     const auto lfeCutoff = parseNumbers<float> (xml.getStringAttribute ("lastSelectedLFECutoffDictionary"),
                                                 (size_t) dictionaryTokens, 20.0f, 1000.0f);
-
-    // The order indexes per-slot tables: anything but a permutation of the sixteen slots keeps
-    // the current order.
-    if (order && ! isPermutationOfSlots (*order))
-        order.reset();
 
     const ProcessingSuspender::Scope scope { suspender };
 

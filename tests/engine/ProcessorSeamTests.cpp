@@ -108,11 +108,11 @@ namespace
         return layout;
     }
 
-    /** Noise on one host channel after another; the level of each ear over the second half of
-        each channel's stretch (dB), one pair per host channel. */
-    std::vector<std::array<float, 2>> earLevelsPerHostChannel (SonoveilAudioProcessor& p, int channels)
+    constexpr int stretch = 4096; // samples of noise on each host channel in turn
+
+    /** Noise on one host channel after another, `stretch` samples each; the binaural pair. */
+    juce::AudioBuffer<float> playEachHostChannel (SonoveilAudioProcessor& p, int channels)
     {
-        constexpr int blockSize = 256, stretch = 16 * blockSize;
         juce::AudioBuffer<float> input (channels, channels * stretch);
         input.clear();
         const auto noise = makeNoise (1, stretch, 11, 0.1f);
@@ -120,18 +120,34 @@ namespace
         for (int ch = 0; ch < channels; ++ch)
             input.copyFrom (ch, ch * stretch, noise, 0, 0, stretch);
 
-        const auto output = play (p, input, blockSize);
-        std::vector<std::array<float, 2>> levels;
+        return play (p, input, 256);
+    }
 
-        for (int ch = 0; ch < channels; ++ch)
+    /** For each host channel's stretch: the level of `expected` (dB, both ears) and how far
+        `heard` departs from it (the difference's level relative to it, dB). */
+    struct Comparison { float level, departure; };
+
+    std::vector<Comparison> compareStretches (const juce::AudioBuffer<float>& heard, const juce::AudioBuffer<float>& expected)
+    {
+        std::vector<Comparison> result;
+
+        for (int start = 0; start + stretch <= expected.getNumSamples(); start += stretch)
         {
-            std::array<float, 2> pair {};
+            double signal = 0.0, difference = 0.0;
+
             for (int ear = 0; ear < 2; ++ear)
-                pair[(size_t) ear] = juce::Decibels::gainToDecibels (output.getRMSLevel (ear, ch * stretch + stretch / 2, stretch / 2), -200.0f);
-            levels.push_back (pair);
+                for (int i = start; i < start + stretch; ++i)
+                {
+                    const double e = expected.getSample (ear, i), h = heard.getSample (ear, i);
+                    signal += e * e;
+                    difference += (h - e) * (h - e);
+                }
+
+            const auto toDb = [] (double energy) { return (float) (10.0 * std::log10 (energy / stretch + 1.0e-30)); };
+            result.push_back ({ toDb (signal), toDb (difference) - toDb (signal) });
         }
 
-        return levels;
+        return result;
     }
 }
 
@@ -163,7 +179,7 @@ TEST (ProcessorSeams, ABusChangeRendersAsAFreshPrepareWithTheNewBus)
         changed.prepare (48000.0, 256);
         changed.setPlain ("pklLimiterBypass", 1.0f);
         ASSERT_TRUE (waitForLoads (*changed.processor));
-        const auto heard = earLevelsPerHostChannel (*changed.processor, channels);
+        const auto heard = playEachHostChannel (*changed.processor, channels);
         changed.processor.reset();
 
         RenderingProcessor fresh;
@@ -171,15 +187,63 @@ TEST (ProcessorSeams, ABusChangeRendersAsAFreshPrepareWithTheNewBus)
         fresh.prepare (48000.0, 256);
         fresh.setPlain ("pklLimiterBypass", 1.0f);
         ASSERT_TRUE (waitForLoads (*fresh.processor));
-        const auto expected = earLevelsPerHostChannel (*fresh.processor, channels);
+        const auto stretches = compareStretches (heard, playEachHostChannel (*fresh.processor, channels));
 
         for (int ch = 0; ch < channels; ++ch)
-            for (size_t ear = 0; ear < 2; ++ear)
-            {
-                if (ch < c.heard)
-                    EXPECT_GT (expected[(size_t) ch][ear], -60.0f) << "host channel " << ch;
+        {
+            if (ch < c.heard)
+                EXPECT_GT (stretches[(size_t) ch].level, -60.0f) << "host channel " << ch;
 
-                EXPECT_NEAR (heard[(size_t) ch][ear], expected[(size_t) ch][ear], 0.5f) << "host channel " << ch << ", ear " << ear;
-            }
+            EXPECT_LT (stretches[(size_t) ch].departure, -40.0f) << "host channel " << ch;
+        }
+    }
+}
+
+TEST (ProcessorSeams, ACustomOrderSurvivesASessionOnEveryInput)
+{
+    using Set = juce::AudioChannelSet;
+
+    // Orders as the inputs tab stores them: the input's own positions, then zeros to sixteen.
+    struct Case { const char* name; Set bus; std::vector<int> order; };
+    const Case cases[] = {
+        { "5.1", Set::create5point1(), { 1, 0, 2, 3, 5, 4 } },
+        { "7.1.4", Set::create7point1point4(), { 1, 0, 2, 3, 4, 5, 7, 6, 9, 8, 10, 11 } },
+        { "14 channels", Set::create7point1point6(), { 0, 1, 2, 3, 5, 4, 6, 7, 8, 9, 12, 13, 10, 11 } },
+        { "16 channels", Set::create9point1point6(), { 1, 0, 2, 3, 4, 5, 6, 7, 8, 9, 11, 10, 12, 13, 15, 14 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto stored = c.order;
+        stored.resize (16, 0);
+
+        RenderingProcessor original;
+        ASSERT_TRUE (original.libraryInstalled);
+        ASSERT_TRUE (original.processor->setBusesLayout (busesFor (c.bus)));
+        original.setPlain ("pklLimiterBypass", 1.0f);
+        original.prepare (48000.0, 256);
+        original.processor->setSolosAndMutesOrder (c.order);
+        ASSERT_EQ (original.processor->channelOrder, stored);
+
+        juce::MemoryBlock state;
+        original.processor->getStateInformation (state);
+        ASSERT_TRUE (waitForLoads (*original.processor));
+        const auto expected = playEachHostChannel (*original.processor, c.bus.size());
+        original.processor.reset();
+
+        RenderingProcessor reopened;
+        ASSERT_TRUE (reopened.processor->setBusesLayout (busesFor (c.bus)));
+        reopened.processor->setStateInformation (state.getData(), (int) state.getSize());
+        reopened.prepare (48000.0, 256);
+        EXPECT_EQ (roundParameterToInt (reopened.processor->parameters.getRawParameterValue ("surroundLayout")->load()), layoutCustom);
+        EXPECT_EQ (reopened.processor->channelOrder, stored);
+        EXPECT_EQ (reopened.processor->customOrder, stored);
+
+        ASSERT_TRUE (waitForLoads (*reopened.processor));
+        const auto stretches = compareStretches (playEachHostChannel (*reopened.processor, c.bus.size()), expected);
+
+        for (size_t ch = 0; ch < stretches.size(); ++ch)
+            EXPECT_LT (stretches[ch].departure, -40.0f) << "host channel " << ch;
     }
 }
