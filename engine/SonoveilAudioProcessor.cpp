@@ -232,6 +232,21 @@ void SonoveilAudioProcessor::presetsSaved (bool fileWritten)
     events.raisePresetsSaved (fileWritten);
 }
 
+void SonoveilAudioProcessor::recordsMoved (const std::vector<int>& newIndexes)
+{
+    if (params.hrtfBankSlot == nullptr)
+        return;
+
+    const auto slot = params.hrtfBankSlot->get();
+
+    if (slot < 0 || slot >= (int) newIndexes.size())
+        return;
+
+    // The user keeps being rendered: the recall this sets off finds the profile already loaded.
+    if (const auto moved = newIndexes[(size_t) slot]; moved >= 0 && moved != slot)
+        params.hrtfBankSlot->setValueNotifyingHost (params.hrtfBankSlot->convertTo0to1 ((float) moved));
+}
+
 //==================================================================================================
 // Layouts and channel orders.
 

@@ -89,6 +89,9 @@ public:
     void parameterChanged (const juce::String& parameterId, float newValue) override;
     void presetsSaved (bool fileWritten) override;
 
+    /** Keeps "hrtfBankSlot" on its user when a merge with another process's bank moves it. */
+    void recordsMoved (const std::vector<int>& newIndexes) override;
+
     //==============================================================================================
     // Structural commands of the interface: each suspends processing around the change (the
     // suspension nests, so a caller may hold its own). Message thread.

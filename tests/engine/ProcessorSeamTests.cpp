@@ -247,3 +247,45 @@ TEST (ProcessorSeams, ACustomOrderSurvivesASessionOnEveryInput)
             EXPECT_LT (stretches[ch].departure, -40.0f) << "host channel " << ch;
     }
 }
+
+// The account store is shared with another process (here a second store on the same file). The
+// processor's "hrtfBankSlot" names the same user after every merge: the records keep the file's
+// order, and where a merge moves this process's user the slot follows it.
+TEST (ProcessorSeams, TheUserSlotFollowsItsUserThroughMerges)
+{
+    ProcessorFixture f;
+    auto& p = *f.processor;
+    auto& store = p.renderer.userBank;
+    store.createData ("ann@example.com", true);
+
+    corvex::ComboBoxPersistenceManager otherProcess (store.file.getFullPathName());
+    const auto slotUser = [&]
+    {
+        return juce::String (store.getUserNames()[(size_t) roundParameterToInt (f.plain ("hrtfBankSlot"))]);
+    };
+
+    // Both add a user at once; the plug-in selects its own and later takes in the other's.
+    store.createData ("plug-in@example.com", true);
+    f.setPlain ("hrtfBankSlot", 1.0f);
+    otherProcess.createData ("application@example.com", true);
+    store.loadPresetFile();
+    EXPECT_EQ (slotUser(), "plug-in@example.com");
+
+    // The plug-in's new user waits for its save while the other process saves one of its own:
+    // the merge puts the file's records first, and the slot moves with its user.
+    {
+        const std::lock_guard<std::recursive_mutex> guard (store.lock);
+        juce::ValueTree record ("preset");
+        record.setProperty ("profileName", "plug-in-2@example.com", nullptr);
+        store.bank.appendChild (record, nullptr);
+    }
+
+    f.setPlain ("hrtfBankSlot", 3.0f);
+    ASSERT_EQ (slotUser(), "plug-in-2@example.com");
+    otherProcess.createData ("application-2@example.com", true);
+    store.savePresetFile();
+    EXPECT_EQ (slotUser(), "plug-in-2@example.com");
+
+    otherProcess.loadPresetFile();
+    EXPECT_EQ (store.getUserNames(), otherProcess.getUserNames());
+}
