@@ -310,6 +310,21 @@ void SonoveilAudioProcessor::applyRequestedCustomOrder()
         setSolosAndMutesOrder (std::vector<int> (customOrder));
 }
 
+void SonoveilAudioProcessor::takeCustomOrderForAudio() noexcept
+{
+    // The order and ranks change only with processing suspended, so the audio thread reads them
+    // here; it writes only its own copies, each of sixteen entries, in place.
+    for (size_t j = 0; j < audioChannelOrder.size(); ++j)
+        audioChannelOrder[j].store (j < customOrder.size() ? customOrder[j] : (int) j, std::memory_order_relaxed);
+
+    std::copy_n (soloMuteIndex.begin(), std::min (soloMuteIndex.size(), audioCustomRanks.size()), audioCustomRanks.begin());
+
+    if (customOrder.size() == audioCustomRanks.size())
+        updateSpeakerRanks (audioCustomRanks, customOrder, inputLayoutOption);
+
+    renderer.setSurroundLayout (layoutCustom, false, audioCustomRanks);
+}
+
 void SonoveilAudioProcessor::updateSolosAndMutesOrder (bool reapply)
 {
     if (params.room == nullptr || params.surroundLayout == nullptr)
@@ -597,6 +612,11 @@ void SonoveilAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     if (preparedBlockSize > maxBlockSize || numSamples > maxBlockSize || numSamples > preparedBlockSize
         || preparedSampleRate <= 0)
         return;
+
+    // An automated switch to "Custom" acts from this block on, before the message thread's poll.
+    if (params.surroundLayout != nullptr && renderer.layout != layoutCustom
+        && roundParameterToInt ((float) params.surroundLayout->get()) == layoutCustom)
+        takeCustomOrderForAudio();
 
     applyInputStage (buffer, numChannels, numSamples);
 

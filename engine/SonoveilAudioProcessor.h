@@ -231,13 +231,18 @@ private:
     void publishChannelOrder() noexcept;
     bool restoreState (const juce::XmlElement& xml);
     void applyRequestedCustomOrder();
+    void takeCustomOrderForAudio() noexcept;
 
     /** The channel order as the audio thread reads it, one atomic entry per host channel. */
     std::array<std::atomic<int>, 16> audioChannelOrder {};
 
-    /** Raised when "surroundLayout" turns "Custom" off the message thread; the custom order is
-        applied at the next poll of `events`. */
+    /** Raised when "surroundLayout" turns "Custom" off the message thread. The audio thread
+        takes the custom order for solo, mute and rendering from the next block on; the message
+        thread completes the switch (the interface's copies, the event) at its next poll. */
     std::atomic<bool> customOrderRequested { false };
+
+    /** The renderer's ranks of the custom order, made by the audio thread in place. */
+    std::vector<int> audioCustomRanks = sonoveil::makeIdentityOrder();
 
     std::vector<juce::String> listenedIds;
     sonoveil::ProcessingSuspender suspender { *this };

@@ -289,3 +289,49 @@ TEST (ProcessorSeams, TheUserSlotFollowsItsUserThroughMerges)
     otherProcess.loadPresetFile();
     EXPECT_EQ (store.getUserNames(), otherProcess.getUserNames());
 }
+
+// Host automation switches the layout to "Custom" between two blocks on the audio thread: solo
+// and the renderer follow the custom order from the very next block, which neither allocates
+// nor locks.
+TEST (ProcessorSeams, AnAutomatedSwitchToCustomActsFromTheNextBlock)
+{
+    ProcessorFixture f;
+    auto& p = *f.processor;
+    p.customOrder = { 1, 0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 }; // left and right swapped
+    f.setPlain ("surroundLayout", (float) layout71Smpte);
+    f.setPlain ("channelSolo_1", 1.0f); // the left loudspeaker
+    f.prepareOpen (48000.0, 256);
+
+    long allocations = -1, locks = -1;
+    std::array<float, 2> before {}, after {};
+
+    std::thread audio ([&]
+    {
+        juce::MidiBuffer midi;
+        auto buffer = makeNoise (16, 256, 5);
+        p.processBlock (buffer, midi);
+        before = { p.inputPeakLevels[0].load(), p.inputPeakLevels[1].load() };
+
+        f.parameter ("surroundLayout").setValueNotifyingHost (1.0f);
+
+        buffer = makeNoise (16, 256, 6);
+        {
+            const ScopedAllocationCount count (ScopedAllocationCount::Threads::thisThread);
+            p.processBlock (buffer, midi);
+            allocations = count.count();
+            locks = count.lockCount();
+        }
+        after = { p.inputPeakLevels[0].load(), p.inputPeakLevels[1].load() };
+    });
+    audio.join();
+
+    // Host channel 0 carries the left loudspeaker before the switch and the right one after it.
+    EXPECT_GT (before[0], 0.0f);
+    EXPECT_EQ (before[1], 0.0f);
+    EXPECT_EQ (after[0], 0.0f);
+    EXPECT_GT (after[1], 0.0f);
+    EXPECT_EQ (p.renderer.layout, layoutCustom);
+    EXPECT_EQ (p.renderer.channelOrder[0], 1);
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (locks, 0);
+}
