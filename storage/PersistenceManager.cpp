@@ -11,11 +11,12 @@
 
 namespace
 {
+    using KeyedRecords = std::vector<std::pair<juce::String, juce::ValueTree>>;
+
     /** The records of a bank by key: the user's name and its place among records of that name. */
-    std::vector<std::pair<juce::String, juce::ValueTree>> keyedRecords (const juce::ValueTree& bank,
-                                                                        const juce::Identifier& nameKey)
+    KeyedRecords keyedRecords (const juce::ValueTree& bank, const juce::Identifier& nameKey)
     {
-        std::vector<std::pair<juce::String, juce::ValueTree>> records;
+        KeyedRecords records;
         std::map<juce::String, int> seen;
 
         if (bank.isValid())
@@ -27,8 +28,6 @@ namespace
 
         return records;
     }
-
-    using KeyedRecords = std::vector<std::pair<juce::String, juce::ValueTree>>;
 
     int indexOfKey (const KeyedRecords& records, const juce::String& key)
     {
