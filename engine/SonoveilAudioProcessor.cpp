@@ -99,24 +99,6 @@ namespace
 
         return values;
     }
-
-    bool isPermutationOfSlots (const std::vector<int>& order)
-    {
-        if (order.size() != (size_t) numSpeakerSlots)
-            return false;
-
-        std::array<bool, numSpeakerSlots> seen {};
-
-        for (auto entry : order)
-        {
-            if (entry < 0 || entry >= numSpeakerSlots || seen[(size_t) entry])
-                return false;
-
-            seen[(size_t) entry] = true;
-        }
-
-        return true;
-    }
 }
 
 //==================================================================================================
@@ -256,6 +238,21 @@ void SonoveilAudioProcessor::presetsSaved (bool fileWritten)
     events.raisePresetsSaved (fileWritten);
 }
 
+void SonoveilAudioProcessor::recordsMoved (const std::vector<int>& newIndexes)
+{
+    if (params.hrtfBankSlot == nullptr)
+        return;
+
+    const auto slot = params.hrtfBankSlot->get();
+
+    if (slot < 0 || slot >= (int) newIndexes.size())
+        return;
+
+    // The user keeps being rendered: the recall this sets off finds the profile already loaded.
+    if (const auto moved = newIndexes[(size_t) slot]; moved >= 0 && moved != slot)
+        params.hrtfBankSlot->setValueNotifyingHost (params.hrtfBankSlot->convertTo0to1 ((float) moved));
+}
+
 //==================================================================================================
 // Layouts and channel orders.
 
@@ -264,23 +261,27 @@ void SonoveilAudioProcessor::processorLayoutsChanged()
     if (params.room == nullptr || params.surroundLayout == nullptr || params.hrtfIntensity == nullptr)
         return;
 
-    const auto option = getInputOptionForChannelSet (getChannelLayoutOfBus (true, 0));
-    inputLayoutOption = option.inputOption;
-    activeInputChannels = option.activeChannels;
-    renderer.inputChannelCount = option.activeChannels;
-    renderer.inputLayoutOption = option.inputOption;
-
-    const auto defaultLayout = getDefaultLayoutForInputOption (option.inputOption);
-    params.surroundLayout->setDefaultPlainValue (defaultLayout);
-
-    if (roundParameterToInt ((float) params.surroundLayout->get()) == layoutCustom)
     {
-        setSolosAndMutesOrder (std::vector<int> (customOrder));
-    }
-    else
-    {
-        params.surroundLayout->setValueNotifyingHost (params.surroundLayout->convertTo0to1 ((float) defaultLayout));
-        updateSolosAndMutesOrder (false);
+        // A bus change at an unchanged rate and block size gets no prepare that does anything,
+        // so the renderer takes the whole of the new bus here, its loudspeaker count included.
+        const ProcessingSuspender::Scope scope { suspender };
+        const auto option = getInputOptionForChannelSet (getChannelLayoutOfBus (true, 0));
+        inputLayoutOption = option.inputOption;
+        activeInputChannels = option.activeChannels;
+        renderer.setInputBus (option.inputOption, option.activeChannels);
+
+        const auto defaultLayout = getDefaultLayoutForInputOption (option.inputOption);
+        params.surroundLayout->setDefaultPlainValue (defaultLayout);
+
+        if (roundParameterToInt ((float) params.surroundLayout->get()) == layoutCustom)
+        {
+            setSolosAndMutesOrder (std::vector<int> (customOrder));
+        }
+        else
+        {
+            params.surroundLayout->setValueNotifyingHost (params.surroundLayout->convertTo0to1 ((float) defaultLayout));
+            updateSolosAndMutesOrder (false);
+        }
     }
 
     for (auto* listener : inputLayoutListeners)
@@ -313,6 +314,21 @@ void SonoveilAudioProcessor::applyRequestedCustomOrder()
     if (customOrderRequested.exchange (false) && params.surroundLayout != nullptr
         && roundParameterToInt ((float) params.surroundLayout->get()) == layoutCustom)
         setSolosAndMutesOrder (std::vector<int> (customOrder));
+}
+
+void SonoveilAudioProcessor::takeCustomOrderForAudio() noexcept
+{
+    // The order and ranks change only with processing suspended, so the audio thread reads them
+    // here; it writes only its own copies, each of sixteen entries, in place.
+    for (size_t j = 0; j < audioChannelOrder.size(); ++j)
+        audioChannelOrder[j].store (j < customOrder.size() ? customOrder[j] : (int) j, std::memory_order_relaxed);
+
+    std::copy_n (soloMuteIndex.begin(), std::min (soloMuteIndex.size(), audioCustomRanks.size()), audioCustomRanks.begin());
+
+    if (customOrder.size() == audioCustomRanks.size())
+        updateSpeakerRanks (audioCustomRanks, customOrder, inputLayoutOption);
+
+    renderer.setSurroundLayout (layoutCustom, false, audioCustomRanks);
 }
 
 void SonoveilAudioProcessor::updateSolosAndMutesOrder (bool reapply)
@@ -446,14 +462,11 @@ bool SonoveilAudioProcessor::recallProfile (int bankSlot)
 {
     const ProcessingSuspender::Scope scope { suspender };
     const auto recalled = renderer.recallProfile (bankSlot, false);
-    hrtfMissing = ! recalled;
 
-    // The renderer holds a profile now, whatever an earlier recall of the processor's own found:
-    // a first user's profile, downloaded after the processor was prepared without one, renders
-    // at once rather than after the next start.
-    if (recalled)
-        profileRecallFailed = false;
-
+    // The renderer holds a profile now, whatever an earlier recall found: a first user's
+    // profile, downloaded after the processor was prepared without one, renders at once rather
+    // than after the next start.
+    profileRecallFailed = ! recalled;
     return recalled;
 }
 
@@ -581,6 +594,14 @@ void SonoveilAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockS
     preparedBlockSize = maximumBlockSize;
     renderer.initialize (maximumBlockSize, rate);
     reset();
+
+    // The limiter takes its oversampling and speed only after the renderer has prepared it, and
+    // a change of either needs a reset before the next block, or it starts on stale lengths.
+    if (renderer.limiter != nullptr)
+        PKL_Limiter_reset (renderer.limiter);
+
+    if (renderer.outputLimiter != nullptr)
+        PKL_OutputLimiter_reset (renderer.outputLimiter);
 }
 
 void SonoveilAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&)
@@ -594,8 +615,7 @@ void SonoveilAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     const auto numChannels = buffer.getNumChannels();
     const auto numSamples = buffer.getNumSamples();
 
-    if (apiHelper.noUserStored.load() || presetsNotSaved.load() || profileRecallFailed.load()
-        || hrtfMissing.load() || numChannels < 2)
+    if (apiHelper.noUserStored.load() || presetsNotSaved.load() || profileRecallFailed.load() || numChannels < 2)
         return;
 
     juce::ScopedNoDenormals noDenormals;
@@ -603,6 +623,11 @@ void SonoveilAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     if (preparedBlockSize > maxBlockSize || numSamples > maxBlockSize || numSamples > preparedBlockSize
         || preparedSampleRate <= 0)
         return;
+
+    // An automated switch to "Custom" acts from this block on, before the message thread's poll.
+    if (params.surroundLayout != nullptr && renderer.layout != layoutCustom
+        && roundParameterToInt ((float) params.surroundLayout->get()) == layoutCustom)
+        takeCustomOrderForAudio();
 
     applyInputStage (buffer, numChannels, numSamples);
 
@@ -849,15 +874,12 @@ bool SonoveilAudioProcessor::restoreState (const juce::XmlElement& xml)
                                                (size_t) dictionaryTokens, 0.0f, 100.0f);
     const auto intensity = parseNumbers<int> (xml.getStringAttribute ("lastSelectedHRTFIntensityDictionary"),
                                               (size_t) dictionaryTokens, 1, 8);
-    auto order = parseNumbers<int> (xml.getStringAttribute ("channelOrder"), (size_t) numSpeakerSlots,
-                                    0, numSpeakerSlots - 1);
+    // Sixteen entries, each a slot: the inputs tab stores a smaller input's order as its own
+    // positions followed by zeros, and an entry the input cannot use maps to no channel.
+    const auto order = parseNumbers<int> (xml.getStringAttribute ("channelOrder"), (size_t) numSpeakerSlots,
+                                          0, numSpeakerSlots - 1);
     const auto lfeCutoff = parseNumbers<float> (xml.getStringAttribute ("lastSelectedLFECutoffDictionary"),
                                                 (size_t) dictionaryTokens, 20.0f, 1000.0f);
-
-    // The order indexes per-slot tables: anything but a permutation of the sixteen slots keeps
-    // the current order.
-    if (order && ! isPermutationOfSlots (*order))
-        order.reset();
 
     const ProcessingSuspender::Scope scope { suspender };
 

@@ -89,6 +89,9 @@ public:
     void parameterChanged (const juce::String& parameterId, float newValue) override;
     void presetsSaved (bool fileWritten) override;
 
+    /** Keeps "hrtfBankSlot" on its user when a merge with another process's bank moves it. */
+    void recordsMoved (const std::vector<int>& newIndexes) override;
+
     //==============================================================================================
     // Structural commands of the interface: each suspends processing around the change (the
     // suspension nests, so a caller may hold its own). Message thread.
@@ -100,8 +103,8 @@ public:
     void setSolosAndMutesOrder (const std::vector<int>& order);
 
     /** Recalls the profile of the account-store user at `bankSlot`; on failure the previous
-        profile stays loaded. Stores the negated result in `hrtfMissing` (nothing is rendered
-        while it is up), clears `profileRecallFailed` on success, and returns the result. */
+        profile stays loaded. Sets the recall gate (`profileRecallFailed`) from the result, as
+        every recall does, and returns the result. */
     bool recallProfile (int bankSlot);
 
     /** Loads the headphone EQ of `model` (a "headphoneModel" value) with the renderer's last
@@ -150,6 +153,9 @@ public:
     SonoveilDSP renderer;
     FactoryPresets factoryPresets;
     std::atomic<bool> presetsNotSaved { false };
+    /** The recall gate: nothing is rendered while it is up. Every profile recall sets it, the
+        editor's, a new "hrtfBankSlot" and the one of a prepare alike: up after a failed recall,
+        down after a successful one. */
     std::atomic<bool> profileRecallFailed { false };
     sonoveil::CachedParameters params;
     float secondsSinceOverload = 15.0f;              // audio thread only
@@ -210,8 +216,9 @@ public:
     /** Raised by the first editor of this processor (atomic exchange); never cleared. */
     std::atomic<bool> editorOpened { false };
 
-    /** The editor's own profile recall failed: nothing is rendered while it is up. */
-    std::atomic<bool> hrtfMissing { false };
+    /** The interface's name for the recall gate: a recall that failed in the editor is
+        lifted by any later recall that succeeds, and the other way round. */
+    std::atomic<bool>& hrtfMissing = profileRecallFailed;
 
     LimiterCalls limiterCalls;
 
@@ -224,13 +231,18 @@ private:
     void publishChannelOrder() noexcept;
     bool restoreState (const juce::XmlElement& xml);
     void applyRequestedCustomOrder();
+    void takeCustomOrderForAudio() noexcept;
 
     /** The channel order as the audio thread reads it, one atomic entry per host channel. */
     std::array<std::atomic<int>, 16> audioChannelOrder {};
 
-    /** Raised when "surroundLayout" turns "Custom" off the message thread; the custom order is
-        applied at the next poll of `events`. */
+    /** Raised when "surroundLayout" turns "Custom" off the message thread. The audio thread
+        takes the custom order for solo, mute and rendering from the next block on; the message
+        thread completes the switch (the interface's copies, the event) at its next poll. */
     std::atomic<bool> customOrderRequested { false };
+
+    /** The renderer's ranks of the custom order, made by the audio thread in place. */
+    std::vector<int> audioCustomRanks = sonoveil::makeIdentityOrder();
 
     std::vector<juce::String> listenedIds;
     sonoveil::ProcessingSuspender suspender { *this };

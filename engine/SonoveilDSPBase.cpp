@@ -432,6 +432,16 @@ bool SonoveilDSPBase::loadReverbSurround (int newRoom, bool force)
     return true;
 }
 
+void SonoveilDSPBase::setInputBus (int inputOption, int activeChannels) noexcept
+{
+    inputLayoutOption = inputOption;
+    inputChannelCount = activeChannels;
+    speakerCount = juce::jmin (inputChannelCount, RendererTables::maxRenderedSpeakers);
+
+    if (layout == sonoveil::layoutCustom)
+        layoutSpeakerCount = speakerCount;
+}
+
 void SonoveilDSPBase::loadCapturedRoom()
 {
     static const struct RoomTable

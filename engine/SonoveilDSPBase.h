@@ -113,6 +113,12 @@ public:
         loaded and `force` is false. Re-applies the HRIRs and the layout. Always true. */
     bool loadReverbSurround (int room, bool force);
 
+    /** Takes a new input bus: its option and channel count, and the count of rendered
+        loudspeakers that follows from them, as a room load sets it. The caller re-applies the
+        layout next (with processing suspended), which leaves the renderer as a fresh prepare
+        with that bus does. */
+    void setInputBus (int inputOption, int activeChannels) noexcept;
+
     //==============================================================================================
     // Loads asked for by a block's parameters.
 

@@ -9,6 +9,53 @@
 #include <map>
 #include <vector>
 
+namespace
+{
+    using KeyedRecords = std::vector<std::pair<juce::String, juce::ValueTree>>;
+
+    /** The records of a bank by key: the user's name and its place among records of that name. */
+    KeyedRecords keyedRecords (const juce::ValueTree& bank, const juce::Identifier& nameKey)
+    {
+        KeyedRecords records;
+        std::map<juce::String, int> seen;
+
+        if (bank.isValid())
+            for (const auto& record : bank)
+            {
+                const auto name = record.getProperty (nameKey).toString();
+                records.emplace_back (name + "\n" + juce::String (seen[name]++), record);
+            }
+
+        return records;
+    }
+
+    int indexOfKey (const KeyedRecords& records, const juce::String& key)
+    {
+        for (size_t i = 0; i < records.size(); ++i)
+            if (records[i].first == key)
+                return (int) i;
+
+        return -1;
+    }
+
+    juce::ValueTree find (const KeyedRecords& records, const juce::String& key)
+    {
+        const auto index = indexOfKey (records, key);
+        return index >= 0 ? records[(size_t) index].second : juce::ValueTree();
+    }
+
+    /** The key of the record a bank's selection names as its readers read it: a missing,
+        negative or out-of-range index names the first record. Empty for a bank without records. */
+    juce::String selectedKey (const juce::ValueTree& bank, const KeyedRecords& records, const juce::Identifier& selection)
+    {
+        if (records.empty())
+            return {};
+
+        const auto index = static_cast<int> (bank.getProperty (selection, 0));
+        return records[(size_t) (index >= 0 && index < (int) records.size() ? index : 0)].first;
+    }
+}
+
 PersistenceManager::PersistenceManager (const juce::String& filePath)
     : file (filePath), bank (juce::Identifier ("bank"))
 {
@@ -44,9 +91,27 @@ juce::ValueTree PersistenceManager::readBankFile() const
 
 void PersistenceManager::adopt (const juce::ValueTree& merged)
 {
+    if (merged == bank)
+        return;
+
+    // Where each record goes, by its identity, for the holders of indexes into the bank.
+    const auto before = keyedRecords (bank, profileNameKey);
+    const auto after = keyedRecords (merged, profileNameKey);
+    std::vector<int> newIndexes;
+    bool moved = false;
+
+    for (size_t i = 0; i < before.size(); ++i)
+    {
+        newIndexes.push_back (indexOfKey (after, before[i].first));
+        moved = moved || newIndexes.back() != (int) i;
+    }
+
     // In place, so that every holder of the bank keeps seeing the store's one tree.
-    if (merged != bank)
-        bank.copyPropertiesAndChildrenFrom (merged, nullptr);
+    bank.copyPropertiesAndChildrenFrom (merged, nullptr);
+
+    if (moved)
+        for (auto* listener : listeners)
+            listener->recordsMoved (newIndexes);
 }
 
 juce::ValueTree PersistenceManager::readBankData (const void* data, size_t numBytes)
@@ -84,95 +149,77 @@ void PersistenceManager::savePresetFile()
         listener->presetsSaved (fileWritten);
 }
 
-namespace
-{
-    /** The records of a bank by key: the user's name and its place among records of that name. */
-    std::vector<std::pair<juce::String, juce::ValueTree>> keyedRecords (const juce::ValueTree& bank,
-                                                                        const juce::Identifier& nameKey)
-    {
-        std::vector<std::pair<juce::String, juce::ValueTree>> records;
-        std::map<juce::String, int> seen;
-
-        if (bank.isValid())
-            for (const auto& record : bank)
-            {
-                const auto name = record.getProperty (nameKey).toString();
-                records.emplace_back (name + "\n" + juce::String (seen[name]++), record);
-            }
-
-        return records;
-    }
-
-    juce::ValueTree find (const std::vector<std::pair<juce::String, juce::ValueTree>>& records, const juce::String& key)
-    {
-        for (const auto& [k, record] : records)
-            if (k == key)
-                return record;
-
-        return {};
-    }
-}
-
 juce::ValueTree PersistenceManager::mergeBanks (const juce::ValueTree& base, const juce::ValueTree& mine,
                                                 const juce::ValueTree& theirs)
 {
     if (! theirs.isValid() || theirs.isEquivalentTo (base))
         return mine;
 
-    if (! base.isValid() || mine.isEquivalentTo (base))
-        return theirs.createCopy();
-
-    juce::ValueTree merged (mine.getType());
-
-    // Bank properties: a side's change wins over the other's unchanged value.
-    juce::Array<juce::Identifier> names;
-    for (const auto* tree : { &base, &mine, &theirs })
-        for (int i = 0; i < tree->getNumProperties(); ++i)
-            names.addIfNotAlreadyThere (tree->getPropertyName (i));
-
-    for (const auto& name : names)
-    {
-        const bool mineUnchanged = mine.hasProperty (name) == base.hasProperty (name)
-                                && mine.getProperty (name) == base.getProperty (name);
-        const auto& source = mineUnchanged ? theirs : mine;
-
-        if (source.hasProperty (name))
-            merged.setProperty (name, source.getProperty (name), nullptr);
-    }
-
-    // Records: in this side's order, then those only the other side has, in its order.
-    const juce::Identifier nameKey ("profileName");
-    const auto baseRecords = keyedRecords (base, nameKey);
+    const juce::Identifier nameKey ("profileName"), selection ("lastSelectedPreset");
     const auto mineRecords = keyedRecords (mine, nameKey);
-    const auto theirRecords = keyedRecords (theirs, nameKey);
+    juce::ValueTree merged;
 
-    for (const auto& [key, record] : mineRecords)
+    if (! base.isValid() || mine.isEquivalentTo (base))
     {
-        const auto original = find (baseRecords, key);
-        const auto other = find (theirRecords, key);
+        merged = theirs.createCopy();
+    }
+    else
+    {
+        merged = juce::ValueTree (mine.getType());
 
-        if (original.isValid() && record.isEquivalentTo (original))
+        // Bank properties: a side's change wins over the other's unchanged value.
+        juce::Array<juce::Identifier> names;
+        for (const auto* tree : { &base, &mine, &theirs })
+            for (int i = 0; i < tree->getNumProperties(); ++i)
+                names.addIfNotAlreadyThere (tree->getPropertyName (i));
+
+        for (const auto& name : names)
         {
-            if (other.isValid())   // theirs, changed or not; gone when they removed it
-                merged.appendChild (other.createCopy(), nullptr);
+            const bool mineUnchanged = mine.hasProperty (name) == base.hasProperty (name)
+                                    && mine.getProperty (name) == base.getProperty (name);
+            const auto& source = mineUnchanged ? theirs : mine;
+
+            if (source.hasProperty (name))
+                merged.setProperty (name, source.getProperty (name), nullptr);
         }
-        else
+
+        // Records keep one order in every process: the file's, then this side's new ones in its
+        // order. Each process's indexes into the bank then move only when a record before them
+        // goes, and are remapped by identity where they do.
+        const auto baseRecords = keyedRecords (base, nameKey);
+        const auto theirRecords = keyedRecords (theirs, nameKey);
+
+        for (const auto& [key, record] : theirRecords)
         {
-            merged.appendChild (record.createCopy(), nullptr);   // added or changed here
+            const auto original = find (baseRecords, key);
+            const auto own = find (mineRecords, key);
+
+            if (own.isValid())
+                merged.appendChild ((original.isValid() && own.isEquivalentTo (original) ? record : own).createCopy(), nullptr);
+            else if (! original.isValid() || ! record.isEquivalentTo (original))
+                merged.appendChild (record.createCopy(), nullptr);   // added by them, or changed after this side removed it
+        }
+
+        for (const auto& [key, record] : mineRecords)
+        {
+            if (find (theirRecords, key).isValid())
+                continue;
+
+            const auto original = find (baseRecords, key);
+
+            // Added here, or changed here after they removed it.
+            if (! original.isValid() || ! record.isEquivalentTo (original))
+                merged.appendChild (record.createCopy(), nullptr);
         }
     }
 
-    for (const auto& [key, record] : theirRecords)
-    {
-        if (find (mineRecords, key).isValid())
-            continue;
+    // This side's selection names the same user as before whatever the merge did to the order;
+    // only when that user is gone does the merged value stand.
+    const auto mergedRecords = keyedRecords (merged, nameKey);
+    const auto at = indexOfKey (mergedRecords, selectedKey (mine, mineRecords, selection));
 
-        const auto original = find (baseRecords, key);
-
-        // Added by them, or changed by them after this side removed it.
-        if (! original.isValid() || ! record.isEquivalentTo (original))
-            merged.appendChild (record.createCopy(), nullptr);
-    }
+    if (at >= 0 && (at != 0 || merged.hasProperty (selection)))
+        merged.setProperty (selection, at, nullptr);
 
     return merged;
 }

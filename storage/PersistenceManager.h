@@ -5,6 +5,7 @@
 
 #include <mutex>
 #include <set>
+#include <vector>
 
 /** The enciphered user bank: a value tree "bank" with one "preset" child per user, kept in the
     program folder's "Presets" file and rewritten whole after every change.
@@ -20,6 +21,11 @@ public:
     public:
         virtual ~Listener() = default;
         virtual void presetsSaved (bool fileWritten) = 0;
+
+        /** Records changed places when what other processes saved was taken in:
+            `newIndexes[i]` is where the record that was at index i is now, -1 when it is gone.
+            Told on the merging thread, lock held, after the bank changed. */
+        virtual void recordsMoved (const std::vector<int>& newIndexes) { juce::ignoreUnused (newIndexes); }
     };
 
     explicit PersistenceManager (const juce::String& filePath);
@@ -45,7 +51,10 @@ public:
         its place among records of that name) and bank property by property: what one side
         changed since `base` wins over the other's unchanged copy; what either side added is
         kept; what one side removed goes unless the other changed it; where both changed one
-        record, `mine` wins. An invalid `theirs` gives `mine`. Pure; any thread. */
+        record, `mine` wins. Records come in `theirs`'s order (the file's), followed by those
+        only `mine` added, so every process keeps one order. "lastSelectedPreset" is `mine`'s
+        selected user, at its index in the result, unless that user is gone. An invalid `theirs`
+        gives `mine`. Pure; any thread. */
     static juce::ValueTree mergeBanks (const juce::ValueTree& base, const juce::ValueTree& mine,
                                        const juce::ValueTree& theirs);
 

@@ -6,8 +6,6 @@
 #include "ProcessorTestSupport.h"
 
 #include "limiter/PKL_Library.h"
-#include "identity/SabrelAPI.h"
-#include "identity/platform/DataFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -72,37 +70,6 @@ namespace
             r.headphoneAmountIndex = processor.renderer.headphoneAmountIndex.load (std::memory_order_relaxed);
             r.headphoneStereo = processor.renderer.headphoneStereo.load (std::memory_order_relaxed);
             return r;
-        }
-    };
-
-    /** A processor bound to the generated asset library in a scratch program folder, prepared,
-        with the gates of an empty account store lifted, so that it renders. */
-    struct RenderingProcessor
-    {
-        ScopedProgramFolder folder;
-        bool libraryInstalled = installAssetLibrary();
-        std::unique_ptr<SonoveilAudioProcessor> processor = std::make_unique<SonoveilAudioProcessor> (16);
-
-        static bool installAssetLibrary()
-        {
-            const juce::File programFolder (getPresetsFolderPath());
-            sonoveil::platform::createPrivateFolder (programFolder);
-            return juce::File (SONOVEIL_RENDERER_ASSET_LIBRARY).copyFileTo (programFolder.getChildFile (getAssetsFileName()));
-        }
-
-        void prepare (double rate, int blockSize)
-        {
-            processor->prepareToPlay (rate, blockSize);
-            processor->apiHelper.noUserStored = false;
-            processor->profileRecallFailed = false;
-            processor->presetsNotSaved = false;
-            processor->hrtfMissing = false;
-        }
-
-        void setPlain (const juce::String& id, float value)
-        {
-            auto& parameter = *processor->parameters.getParameter (id);
-            parameter.setValueNotifyingHost (parameter.convertTo0to1 (value));
         }
     };
 

@@ -165,11 +165,14 @@ TEST (ProcessorState, HandWrittenStatesFollowTheRules)
               legacy->setAttribute ("id", "presetBypass");
               legacy->setAttribute ("value", 1.0); },
           [] (ProcessorFixture& f) { EXPECT_TRUE (f.processor->headphoneBypass.load()); } },
-        { "order with a repeated slot: current order kept, the rest restored",
-          [] (juce::XmlElement& x) { x.setAttribute ("channelOrder", "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 "); },
+        { "a smaller input's order, padded with zeros: taken with the rest",
+          [] (juce::XmlElement& x) { x.setAttribute ("channelOrder", "1 0 2 3 5 4 0 0 0 0 0 0 0 0 0 0 "); },
           [&] (ProcessorFixture& f) {
-              EXPECT_EQ (f.processor->customOrder, keptOrder);
+              EXPECT_EQ (f.processor->customOrder, (std::vector<int> { 1, 0, 2, 3, 5, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }));
               EXPECT_TRUE (f.processor->studioLockOn.load()); } },
+        { "order one entry short: current order kept",
+          [] (juce::XmlElement& x) { x.setAttribute ("channelOrder", "0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 "); },
+          [&] (ProcessorFixture& f) { EXPECT_EQ (f.processor->customOrder, keptOrder); } },
         { "order with an entry out of range: current order kept",
           [] (juce::XmlElement& x) { x.setAttribute ("channelOrder", "0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 99 "); },
           [&] (ProcessorFixture& f) { EXPECT_EQ (f.processor->customOrder, keptOrder); } },

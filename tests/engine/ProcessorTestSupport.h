@@ -1,6 +1,9 @@
 #pragma once
 
 #include "engine/SonoveilAudioProcessor.h"
+#include "identity/SabrelAPI.h"
+#include "identity/platform/DataFolder.h"
+
 #include <TestFolders.h>
 
 #include <memory>
@@ -56,6 +59,37 @@ struct ProcessorFixture
         processor->profileRecallFailed = false;
         processor->presetsNotSaved = false;
         processor->hrtfMissing = false;
+    }
+};
+
+/** A processor bound to the generated asset library in a scratch program folder; `prepare`
+    lifts the gates of an empty account store, so that it renders. */
+struct RenderingProcessor
+{
+    ScopedProgramFolder folder;
+    bool libraryInstalled = installAssetLibrary();
+    std::unique_ptr<SonoveilAudioProcessor> processor = std::make_unique<SonoveilAudioProcessor> (16);
+
+    static bool installAssetLibrary()
+    {
+        const juce::File programFolder (getPresetsFolderPath());
+        sonoveil::platform::createPrivateFolder (programFolder);
+        return juce::File (SONOVEIL_RENDERER_ASSET_LIBRARY).copyFileTo (programFolder.getChildFile (getAssetsFileName()));
+    }
+
+    void prepare (double rate, int blockSize)
+    {
+        processor->prepareToPlay (rate, blockSize);
+        processor->apiHelper.noUserStored = false;
+        processor->profileRecallFailed = false;
+        processor->presetsNotSaved = false;
+        processor->hrtfMissing = false;
+    }
+
+    void setPlain (const juce::String& id, float value)
+    {
+        auto& parameter = *processor->parameters.getParameter (id);
+        parameter.setValueNotifyingHost (parameter.convertTo0to1 (value));
     }
 };
 

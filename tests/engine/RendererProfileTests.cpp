@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 using namespace sonoveil::test;
@@ -309,7 +310,6 @@ TEST (RendererProfile, ProcessorGateFollowsTheRecall)
 
     p.apiHelper.noUserStored = false;
     p.presetsNotSaved = false;
-    p.hrtfMissing = false;
 
     const auto input = makeNoise (16, 512, 3);
     auto buffer = input;
@@ -349,6 +349,51 @@ TEST (RendererProfile, TheEditorsRecallOpensTheGateAFailedStartClosed)
     juce::MidiBuffer midi;
     p.processBlock (buffer, midi);
     EXPECT_FALSE (identical (buffer, input));
+}
+
+// One gate for every recall: whichever door a recall comes through (the editor, a new
+// "hrtfBankSlot", a prepare), a failure closes it and a success opens it.
+TEST (RendererProfile, AnyRecallOpensOrClosesTheOneGate)
+{
+    ProcessorFixture f;
+    auto& p = *f.processor;
+    addUser (p.renderer.userBank, "ann@example.com", "ann-profile");
+    addUser (p.renderer.userBank, "bob@example.com", "bob-profile");
+    addUser (p.renderer.userBank, "carl@example.com", "carl-profile");
+    storeProfile ("ann-profile", bytesOf (kemarFile));
+    storeProfile ("bob-profile", bytesOf (sofaFixture ("bad_position_count")));
+    storeProfile ("carl-profile", bytesOf (kemarFile));
+    f.prepareOpen (48000.0, 512);
+
+    const auto input = makeNoise (16, 512, 7);
+    const auto rendered = [&]
+    {
+        auto buffer = input;
+        juce::MidiBuffer midi;
+        p.processBlock (buffer, midi);
+        return ! identical (buffer, input);
+    };
+
+    struct Step { const char* name; std::function<void()> recall; bool open; };
+    const Step steps[] = {
+        { "prepared with ann", [] {}, true },
+        { "the editor recalls bob", [&] { p.recallProfile (1); }, false },
+        { "carl chosen by the slot", [&] { f.setPlain ("hrtfBankSlot", 2.0f); }, true },
+        { "the editor recalls bob again", [&] { p.recallProfile (1); }, false },
+        { "a re-prepare recalls carl", [&] { p.prepareToPlay (48000.0, 1024); }, true },
+        { "bob chosen by the slot", [&] { f.setPlain ("hrtfBankSlot", 1.0f); }, false },
+        { "the editor recalls ann", [&] { p.recallProfile (0); }, true },
+        { "a re-prepare on bob's slot", [&] { p.prepareToPlay (48000.0, 512); }, false },
+        { "ann chosen by the slot", [&] { f.setPlain ("hrtfBankSlot", 0.0f); }, true },
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.name);
+        step.recall();
+        EXPECT_EQ (rendered(), step.open);
+        EXPECT_EQ (p.profileRecallFailed.load(), ! step.open);
+    }
 }
 
 namespace

@@ -37,6 +37,7 @@ namespace
         // loudspeaker delays let those fades reach the pair at different moments, so a sum whose
         // parts partly cancel swells a little on the way: 20 %.
         float allowed = 1.05f;
+        int tonedChannels = 8; // host channels carrying the tone
     };
 
     RendererState playing()
@@ -54,14 +55,14 @@ namespace
         return state;
     }
 
-    /** A 1 kHz tone at -20 dBFS on the first eight host channels, each with a phase of its own,
-        so that any change of routing changes the pair (in 7.1.4 the fourth is the LFE). */
-    juce::AudioBuffer<float> tones()
+    /** A 1 kHz tone at -20 dBFS on the first host channels, each with a phase of its own, so
+        that any change of routing changes the pair (in 7.1.4 the fourth is the LFE). */
+    juce::AudioBuffer<float> tones (int channels)
     {
         juce::AudioBuffer<float> input (16, total);
         input.clear();
 
-        for (int channel = 0; channel < 8; ++channel)
+        for (int channel = 0; channel < channels; ++channel)
             for (int i = 0; i < total; ++i)
                 input.setSample (channel, i, 0.1f * (float) std::sin (juce::MathConstants<double>::twoPi * 1000.0 * i / rate
                                                                       + 0.9 * channel));
@@ -126,6 +127,8 @@ TEST (RendererSwitches, NoChangeDuringPlaybackStepsBeyondTheSignalsOwnStep)
           [] (RendererState& s) { s.layout = layoutStereo; s.settings.balanceDb = -2.0f; }, true },
         { "layout 7.1.4 SMPTE to Logic", [] (RendererState&) {}, [] (RendererState& s) { s.layout = layout714Logic; }, false, 1.2f },
         { "layout 7.1.4 to stereo", [] (RendererState&) {}, [] (RendererState& s) { s.layout = layoutStereo; }, false, 1.2f },
+        { "layout 7.1.6 to 7.1.4", [] (RendererState& s) { s.layout = layout716Smpte; },
+          [] (RendererState& s) { s.layout = layout714Smpte; }, false, 1.2f, 14 },
         { "master gain bypass on", [] (RendererState& s) { s.settings.masterGainDb = -6.0f; },
           [] (RendererState& s) { s.settings.masterGainDb = -6.0f; s.settings.masterGainBypassed = true; }, false },
         { "master gain bypass off", [] (RendererState& s) { s.settings.masterGainDb = -6.0f; s.settings.masterGainBypassed = true; },
@@ -140,13 +143,13 @@ TEST (RendererSwitches, NoChangeDuringPlaybackStepsBeyondTheSignalsOwnStep)
           [] (RendererState& s) { s.lfeCutoff = 500.0f; }, true },
     };
 
-    const auto input = tones();
     Harness harness (rate, blockSize);
     harness.renderer.headphoneEqConvolver.loadResponse (headphoneEq(), (double) rate);
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
+        const auto input = tones (c.tonedChannels);
         auto before = playing();
         c.before (before);
         auto after = before;

@@ -748,17 +748,21 @@ TEST (AccountStoreSharing, MergeKeepsWhatEitherSideAddedOrChanged)
     struct Case { const char* what; juce::ValueTree mine, theirs; const char* expected; int selected; };
     const Case cases[] = {
         { "both added",               bankOf ({ user ("a", 1), user ("b", 1), user ("m", 1) }),
-                                      bankOf ({ user ("a", 1), user ("b", 1), user ("t", 1) }),    "a:1 b:1 m:1 t:1", 0 },
+                                      bankOf ({ user ("a", 1), user ("b", 1), user ("t", 1) }),    "a:1 b:1 t:1 m:1", 0 },
         { "they changed one",         bankOf ({ user ("a", 1), user ("b", 1), user ("m", 1) }),
                                       bankOf ({ user ("a", 7), user ("b", 1) }),                   "a:7 b:1 m:1", 0 },
         { "both changed one",         bankOf ({ user ("a", 5), user ("b", 1) }),
                                       bankOf ({ user ("a", 7), user ("b", 1), user ("t", 1) }),    "a:5 b:1 t:1", 0 },
         { "I removed, they kept",     bankOf ({ user ("b", 1) }, 1),
-                                      bankOf ({ user ("a", 1), user ("b", 1), user ("t", 1) }),    "b:1 t:1", 1 },
+                                      bankOf ({ user ("a", 1), user ("b", 1), user ("t", 1) }),    "b:1 t:1", 0 },
         { "I removed, they changed",  bankOf ({ user ("b", 1) }),
-                                      bankOf ({ user ("a", 9), user ("b", 1), user ("t", 1) }),    "b:1 a:9 t:1", 0 },
+                                      bankOf ({ user ("a", 9), user ("b", 1), user ("t", 1) }),    "a:9 b:1 t:1", 1 },
         { "they removed, I kept",     bankOf ({ user ("a", 1), user ("b", 1), user ("m", 1) }),
                                       bankOf ({ user ("b", 1) }, 1),                               "b:1 m:1", 1 },
+        { "they added before mine",   bankOf ({ user ("a", 1), user ("b", 1), user ("m", 1) }, 2),
+                                      bankOf ({ user ("a", 1), user ("b", 1), user ("t", 1) }, 1), "a:1 b:1 t:1 m:1", 3 },
+        { "they removed before mine", bankOf ({ user ("a", 1), user ("b", 1) }, 1),
+                                      bankOf ({ user ("b", 1), user ("t", 1) }),                   "b:1 t:1", 0 },
         { "unreadable file",          bankOf ({ user ("a", 1) }), juce::ValueTree(),                "a:1", 0 },
     };
 
@@ -768,6 +772,51 @@ TEST (AccountStoreSharing, MergeKeepsWhatEitherSideAddedOrChanged)
         EXPECT_EQ (names (merged), juce::String (c.expected)) << c.what;
         EXPECT_EQ ((int) merged.getProperty ("lastSelectedPreset"), c.selected) << c.what;
     }
+}
+
+// Two processes each add a user and select it, then save and re-read in turn (two stores on one
+// file stand for them): the records keep one order, the file's, and each store's selection still
+// names its own user after every merge.
+TEST (AccountStoreSharing, SelectionsKeepTheirUsersThroughMerges)
+{
+    sonoveil::test::ScopedProgramFolder folder;
+    const auto path = getPresetsFolderPath() + "Presets";
+
+    ComboBoxPersistenceManager first (path);
+    first.createData ("ann@example.com", true);
+    ComboBoxPersistenceManager plugIn (path), application (path);
+
+    const auto selectedName = [] (ComboBoxPersistenceManager& store)
+    {
+        return juce::String (store.getUserNames()[(size_t) store.getSelectedIndex()]);
+    };
+
+    plugIn.createData ("plug-in@example.com", true);
+    plugIn.setLastSelectedPreset ("plug-in@example.com");
+    application.createData ("application@example.com", true);
+    application.setLastSelectedPreset ("application@example.com");
+
+    const std::pair<const char*, std::function<void()>> steps[] = {
+        { "the plug-in saves", [&] { plugIn.savePresetFile(); } },
+        { "the application re-reads", [&] { application.loadPresetFile(); } },
+        { "the application saves", [&] { application.savePresetFile(); } },
+        { "the plug-in re-reads", [&] { plugIn.loadPresetFile(); } },
+        { "the plug-in saves again", [&] { plugIn.savePresetFile(); } },
+        { "the application re-reads again", [&] { application.loadPresetFile(); } },
+    };
+
+    for (const auto& [name, step] : steps)
+    {
+        SCOPED_TRACE (name);
+        step();
+        EXPECT_EQ (selectedName (plugIn), "plug-in@example.com");
+        EXPECT_EQ (selectedName (application), "application@example.com");
+    }
+
+    // Both hold the file's order.
+    ComboBoxPersistenceManager reread (path);
+    EXPECT_EQ (plugIn.getUserNames(), reread.getUserNames());
+    EXPECT_EQ (application.getUserNames(), reread.getUserNames());
 }
 
 // Two processes (two plug-in instances, or the plug-in and the application) add different users
