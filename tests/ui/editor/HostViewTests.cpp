@@ -1,0 +1,185 @@
+// The editor as a host sees it: what opening it writes and loads, what a state restore shows,
+// and what automation from another thread costs that thread.
+#include "ui/editor/VantorAudioProcessorEditor.h"
+
+#include "engine/SonoveilLayouts.h"
+#include "engine/SonoveilParameters.h"
+#include "service/BuiltInHeadphoneNames.h"
+
+#include "EditorTestSupport.h"
+#include "UiTestSupport.h"
+#include "../studio/StudioTestSupport.h"
+
+#include <AllocationCounter.h>
+#include <TestFolders.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <thread>
+#include <vector>
+
+using namespace sonoveil::test;
+
+namespace
+{
+    /** The built-in headphone EQs the renderer asked for, by index (the response itself is
+        withheld, so the previous EQ stays). */
+    std::vector<int> builtInEqLoads;
+
+    const void* recordBuiltInEqLoad (int modelIndex, int, int* numBytes)
+    {
+        builtInEqLoads.push_back (modelIndex);
+        *numBytes = 0;
+        return nullptr;
+    }
+
+    /** A processor in a scratch program folder with one user who has signed in, a service that
+        cannot be reached, and the renderer's built-in EQ loads recorded. */
+    struct HostViewFixture : public ::testing::Test
+    {
+        ScopedProgramFolder folder;
+        ScopedServiceSettings offline { closedServiceSettings() };
+        const ScopedScreenHeight height { 1080 };
+        std::unique_ptr<SonoveilAudioProcessor> processor = std::make_unique<SonoveilAudioProcessor> (16);
+
+        HostViewFixture()
+        {
+            addFinishedUser (processor->renderer.userBank, "ann@example.org");
+            processor->renderer.assetsLoader.getMinimumHeadphoneResource = recordBuiltInEqLoad;
+            builtInEqLoads.clear();
+        }
+
+        std::unique_ptr<VantorAudioProcessorEditor> open()
+        {
+            auto editor = std::make_unique<VantorAudioProcessorEditor> (*processor);
+            pumpMessages (60);
+            return editor;
+        }
+
+        void setPlain (const juce::String& id, float plain)
+        {
+            auto& p = *processor->parameters.getParameter (id);
+            p.setValueNotifyingHost (p.convertTo0to1 (plain));
+        }
+
+        float plain (const juce::String& id) { return processor->parameters.getRawParameterValue (id)->load(); }
+
+        /** Gives the service client a headphone list of built-in models (index = built-in index). */
+        void useHeadphoneList (const std::vector<int>& models, int defaultModel)
+        {
+            juce::String csv;
+            csv << "hdr.ver,,test-1,1\n"
+                << "hdr.brands,,Acme,1\n"
+                << "hdr.number,," << (int) models.size() << ",1\n"
+                << "hdr.model_default,," << BuiltInHeadphoneNames[(size_t) defaultModel] << ",1\n";
+
+            for (size_t i = 0; i < models.size(); ++i)
+            {
+                const auto m = "m" + juce::String ((int) i);
+                csv << m << ".name,," << BuiltInHeadphoneNames[(size_t) models[i]] << ",1\n"
+                    << m << ".brand,,Acme,1\n"
+                    << m << ".position,," << models[i] << ",1\n";
+            }
+
+            const auto file = juce::File::createTempFile (".csv");
+            ASSERT_TRUE (file.replaceWithText (csv));
+            processor->apiHelper.updateHeadphoneResourcesFromFile (file.getFullPathName());
+            file.deleteFile();
+            pumpMessages (60);
+            ASSERT_EQ (processor->apiHelper.getHeadphoneResource().models.size(), models.size());
+        }
+    };
+
+    /** Every solo and mute parameter and the layout, as one comparable text. */
+    juce::String soloMuteState (SonoveilAudioProcessor& p)
+    {
+        juce::String s;
+        s << "layout " << p.parameters.getRawParameterValue ("surroundLayout")->load() << " solo ";
+
+        for (int slot = 1; slot <= sonoveil::numSpeakerSlots; ++slot)
+            s << (p.parameters.getRawParameterValue (sonoveil::paramIds::channelSolo (slot))->load() > 0.5f ? "1" : "0");
+
+        s << " mute ";
+
+        for (int slot = 1; slot <= sonoveil::numSpeakerSlots; ++slot)
+            s << (p.parameters.getRawParameterValue (sonoveil::paramIds::channelMute (slot))->load() > 0.5f ? "1" : "0");
+
+        return s;
+    }
+}
+
+// Opening an editor only shows the stored state: a host would otherwise mark the session
+// modified, and in a write mode record automation.
+TEST_F (HostViewFixture, OpeningTheEditorWritesNothingToTheHostForAnyStoredState)
+{
+    using Editor = VantorAudioProcessorEditor;
+
+    struct State
+    {
+        const char* name;
+        std::function<void (Editor&)> make;
+    };
+
+    const auto chooseLayout = [] (Editor& e, int layout)
+    {
+        e.studioMenu.mainTab.layoutComboBox.setSelectedItemIndex (layout, juce::sendNotificationSync);
+    };
+
+    const State states[] = {
+        { "no solo", [] (Editor&) {} },
+        { "a channel solo", [] (Editor& e) { e.studioMenu.mainTab.speakerButtons[2]->soloToggle.setToggleState (true, juce::sendNotificationSync); } },
+        { "a muted channel", [] (Editor& e) { e.studioMenu.mainTab.speakerButtons[4]->muteToggle.setToggleState (true, juce::sendNotificationSync); } },
+        { "the heights soloed", [&] (Editor& e)
+          {
+              chooseLayout (e, sonoveil::layout714Smpte);
+              e.studioMenu.mainTab.groupSoloPanel.upperButton.setToggleState (true, juce::sendNotificationSync);
+          } },
+        { "the heights soloed, kept on a layout without heights", [&] (Editor& e)
+          {
+              chooseLayout (e, sonoveil::layout714Smpte);
+              e.studioMenu.mainTab.groupSoloPanel.upperButton.setToggleState (true, juce::sendNotificationSync);
+              chooseLayout (e, sonoveil::layout51Smpte);
+          } },
+        { "the lower loudspeakers soloed", [&] (Editor& e)
+          {
+              chooseLayout (e, sonoveil::layout51Smpte);
+              e.studioMenu.mainTab.groupSoloPanel.lowerButton.setToggleState (true, juce::sendNotificationSync);
+          } },
+        { "the lower loudspeakers soloed on stereo", [&] (Editor& e)
+          {
+              chooseLayout (e, sonoveil::layoutStereo);
+              e.studioMenu.mainTab.groupSoloPanel.lowerButton.setToggleState (true, juce::sendNotificationSync);
+          } },
+        { "a custom order", [this] (Editor&)
+          {
+              std::vector<int> order;
+              for (int slot = 0; slot < sonoveil::numSpeakerSlots; ++slot)
+                  order.push_back ((slot + 1) % sonoveil::numSpeakerSlots);
+              processor->setSolosAndMutesOrder (order);
+          } },
+    };
+
+    for (const auto& state : states)
+    {
+        SCOPED_TRACE (state.name);
+        processor = std::make_unique<SonoveilAudioProcessor> (16);
+        auto editor = open();
+        state.make (*editor);
+        pumpMessages (60);
+        const auto stored = soloMuteState (*processor);
+        const auto groupSolo = processor->groupSoloIsOn.load();
+
+        HostRecorder host (*processor);
+        editor.reset();
+        editor = open();
+        editor.reset();
+        editor = open();
+
+        EXPECT_EQ (host.events, std::vector<juce::String>()) << "no value and no gesture";
+        EXPECT_EQ (soloMuteState (*processor), stored);
+        EXPECT_EQ (processor->groupSoloIsOn.load(), groupSolo);
+        editor.reset();
+    }
+}
