@@ -129,14 +129,18 @@ VantorAudioProcessorEditor::VantorAudioProcessorEditor (SonoveilAudioProcessor& 
 
     addAndMakeVisible (headsetMenu);
     headsetMenu.setTopLeftPosition (0, 0);
-    headsetMenu.addListener (&studioMenu);   // a chosen model's EQ is applied by the strip
 
-    // The list is final before "headphoneModel" is bound, so the binding's first value selects a
-    // row of the list the service gave.
+    // "headphoneModel" is bound before the list the service gave is applied, so the list keeps
+    // the stored model rather than choosing its default on the way. The strip listens only after
+    // both, and loads the shown model's EQ only when the renderer does not hold it yet.
+    headphoneModelAttachment = std::make_unique<ComponentAttachment> (parameters, "headphoneModel", headsetMenu.list);
     const auto headphoneList = apiHelper.getHeadphoneResource();
     headsetMenu.list.update (headphoneList, headsetMenu.searchBar);
     studioMenu.settingsTab.hrtfIntensitySlider.setDefaultValue ((float) headphoneList.clarity_default);
-    headphoneModelAttachment = std::make_unique<ComponentAttachment> (parameters, "headphoneModel", headsetMenu.list);
+    headsetMenu.addListener (&studioMenu);   // a chosen model's EQ is applied by the strip
+
+    if (headsetMenu.chosenRow != nullptr)
+        studioMenu.showHeadset (headsetMenu.chosenRow->modelIndex);
 
     headsetUpdateMessage.setComponentID ("headsetUpdateMessage");
     addChildComponent (headsetUpdateMessage);

@@ -183,3 +183,52 @@ TEST_F (HostViewFixture, OpeningTheEditorWritesNothingToTheHostForAnyStoredState
         editor.reset();
     }
 }
+
+// The editor shows the stored headphone model; only a model the renderer does not hold yet is
+// loaded, and never the list's default on the way.
+TEST_F (HostViewFixture, OpeningTheEditorLoadsNoHeadphoneEqTheRendererAlreadyHolds)
+{
+    struct Case
+    {
+        const char* name;
+        bool withList;
+        int held;                  // the renderer's model before the editor opens
+        std::vector<int> loads;    // built-in EQs loaded while it opens
+    };
+
+    const Case cases[] = {
+        { "no list, stored model held", false, 5, {} },
+        { "a list whose default is another model, stored model held", true, 5, {} },
+        { "a list whose default is another model, another model held", true, 7, { 5 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        processor = std::make_unique<SonoveilAudioProcessor> (16);
+        processor->renderer.assetsLoader.getMinimumHeadphoneResource = recordBuiltInEqLoad;
+
+        if (c.withList)
+            useHeadphoneList ({ 3, 5, 7 }, 3);
+
+        setPlain ("headphoneModel", 5.0f);
+        processor->setHeadphoneEQ (c.held);
+        ASSERT_EQ (processor->renderer.headphoneModel.load(), c.held);
+        builtInEqLoads.clear();
+
+        HostRecorder host (*processor);
+        auto editor = open();
+
+        EXPECT_EQ (builtInEqLoads, c.loads);
+        EXPECT_EQ (processor->renderer.headphoneModel.load(), 5);
+        EXPECT_EQ (juce::roundToInt (plain ("headphoneModel")), 5);
+        EXPECT_EQ (host.events, std::vector<juce::String>());
+        ASSERT_NE (editor->headsetMenu.chosenRow, nullptr);
+        EXPECT_EQ (editor->headsetMenu.chosenRow->modelIndex, 5);
+
+        // A model chosen afterwards is still loaded, the same one again too.
+        builtInEqLoads.clear();
+        editor->headsetMenu.list.setNormalizedValue (HeadsetListModel::valueForIndex (5), true);
+        EXPECT_EQ (builtInEqLoads, std::vector<int> { 5 });
+    }
+}
