@@ -208,12 +208,14 @@ StudioMenuMainSurroundTab::StudioMenuMainSurroundTab (SonoveilAudioProcessor& p,
 
     processor.inputLayoutListeners.insert (this);
 
-    soloBehaviorPanel.setSelectedIndex (processor.exclusiveSolo.load() ? 1 : 0);
+    stateRestored();   // the chooser shows the processor's option
     soloBehaviorPanel.onSelectionChanged = [this] { processor.exclusiveSolo = soloBehaviorPanel.getSelectedIndex() != 0; };
+    processor.events.addListener (this);
 }
 
 StudioMenuMainSurroundTab::~StudioMenuMainSurroundTab()
 {
+    processor.events.removeListener (this);
     processor.inputLayoutListeners.erase (this);
     layoutComboBox.removeListener (this);
     soloBehaviorPanel.onSelectionChanged = nullptr;
@@ -237,6 +239,11 @@ StudioMenuMainSurroundTab::~StudioMenuMainSurroundTab()
 }
 
 //==================================================================================================
+void StudioMenuMainSurroundTab::stateRestored()
+{
+    soloBehaviorPanel.setSelectedIndex (processor.exclusiveSolo.load() ? 1 : 0);
+}
+
 void StudioMenuMainSurroundTab::setStudioIndex (int index)
 {
     studioIndex = index;

@@ -232,3 +232,48 @@ TEST_F (HostViewFixture, OpeningTheEditorLoadsNoHeadphoneEqTheRendererAlreadyHol
         EXPECT_EQ (builtInEqLoads, std::vector<int> { 5 });
     }
 }
+
+// The chooser shows the behaviour a restored state brings, and each tile then takes effect.
+TEST_F (HostViewFixture, TheSoloBehaviourChooserFollowsARestoredStateAndEveryTileTakesEffect)
+{
+    auto editor = open();
+    auto& chooser = editor->studioMenu.mainTab.soloBehaviorPanel;
+    ASSERT_FALSE (processor->exclusiveSolo.load());
+    ASSERT_EQ (chooser.getSelectedIndex(), 0);
+
+    const auto stateWith = [this] (bool exclusive)
+    {
+        const auto before = processor->exclusiveSolo.load();
+        processor->exclusiveSolo = exclusive;
+        juce::MemoryBlock state;
+        processor->getStateInformation (state);
+        processor->exclusiveSolo = before;
+        return state;
+    };
+
+    const auto click = [] (SoloBehaviorInfo& tile)
+    {
+        tile.mouseEnter (mouseEventOn (tile, {}));
+        tile.mouseDown (mouseEventOn (tile, leftButton));
+        tile.mouseUp (mouseEventOn (tile, {}));
+    };
+
+    for (const auto exclusive : { true, false, true })
+    {
+        SCOPED_TRACE (exclusive ? "exclusive restored" : "latch restored");
+        const auto state = stateWith (exclusive);
+        processor->setStateInformation (state.getData(), (int) state.getSize());
+        pumpMessages (100);
+
+        EXPECT_EQ (processor->exclusiveSolo.load(), exclusive);
+        EXPECT_EQ (chooser.getSelectedIndex(), exclusive ? 1 : 0);
+        EXPECT_EQ (chooser.tiles[exclusive ? 1u : 0u]->getState(), SoloBehaviorInfo::selected);
+        EXPECT_EQ (chooser.tiles[exclusive ? 0u : 1u]->getState(), SoloBehaviorInfo::normal);
+
+        // The other tile is clickable and takes effect; then back again.
+        click (*chooser.tiles[exclusive ? 0u : 1u]);
+        EXPECT_EQ (processor->exclusiveSolo.load(), ! exclusive);
+        click (*chooser.tiles[exclusive ? 1u : 0u]);
+        EXPECT_EQ (processor->exclusiveSolo.load(), exclusive);
+    }
+}
