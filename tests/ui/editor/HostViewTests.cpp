@@ -277,3 +277,73 @@ TEST_F (HostViewFixture, TheSoloBehaviourChooserFollowsARestoredStateAndEveryTil
         EXPECT_EQ (processor->exclusiveSolo.load(), exclusive);
     }
 }
+
+// Host automation on the audio thread reaches every bound control only through the message
+// loop: with the editor open, the automating thread allocates exactly what it allocates without
+// one (nothing, but for the bank slot, whose change recalls a profile wherever it comes from),
+// and takes no lock but the parameter's own.
+TEST_F (HostViewFixture, AutomatingEveryParameterFromAnotherThreadAllocatesNothingForTheEditor)
+{
+    const auto& parameters = processor->getParameters();
+    ASSERT_GT (parameters.size(), 60);
+
+    const auto ranged = [] (juce::AudioProcessorParameter* p) { return dynamic_cast<juce::RangedAudioParameter*> (p); };
+
+    // The next step of the parameter's range, or the previous one at its top.
+    const auto stepFrom = [] (juce::RangedAudioParameter& p, float normalised)
+    {
+        const auto& range = p.getNormalisableRange();
+        const auto current = p.convertFrom0to1 (normalised);
+        const auto step = range.interval > 0.0f ? range.interval : (range.end - range.start) / 10.0f;
+        return p.convertTo0to1 (current + step <= range.end ? current + step : current - step);
+    };
+
+    /** Allocations and locks of a thread that sets the parameter as a host's audio thread does. */
+    const auto automate = [] (juce::RangedAudioParameter& p, float normalised)
+    {
+        std::pair<long, long> counts { -1, -1 };
+        std::thread automation ([&]
+        {
+            ScopedAllocationCount count (ScopedAllocationCount::Threads::thisThread);
+            p.setValueNotifyingHost (normalised);
+            counts = { count.count(), count.lockCount() };
+        });
+        automation.join();
+        return counts;
+    };
+
+    std::map<juce::String, std::pair<long, long>> withoutEditor;
+
+    for (auto* p : parameters)
+    {
+        auto* parameter = ranged (p);
+        ASSERT_NE (parameter, nullptr);
+        const auto start = parameter->getValue();
+        withoutEditor[parameter->getParameterID()] = automate (*parameter, stepFrom (*parameter, start));
+        parameter->setValueNotifyingHost (start);
+        pumpMessages (5);
+    }
+
+    auto editor = open();
+
+    for (auto* p : parameters)
+    {
+        auto* parameter = ranged (p);
+        const auto& id = parameter->getParameterID();
+        SCOPED_TRACE (id);
+        const auto start = parameter->getValue();
+
+        const auto [allocations, locks] = automate (*parameter, stepFrom (*parameter, start));
+        EXPECT_EQ (allocations, withoutEditor[id].first);
+        EXPECT_LE (locks, withoutEditor[id].second) << "the parameter's own locks only";
+
+        if (id != sonoveil::paramIds::hrtfBankSlot)
+        {
+            EXPECT_EQ (withoutEditor[id].first, 0);
+        }
+
+        pumpMessages (40);
+        parameter->setValueNotifyingHost (start);
+        pumpMessages (5);
+    }
+}
