@@ -18,25 +18,14 @@ namespace sonoveil::detail
 
     void ParameterRelay::parameterValueChanged (int, float newValue)
     {
-        lastValue.store (newValue);
-
-        // The message thread, or a thread holding its lock (a host building the editor).
-        if (juce::MessageManager::existsAndIsLockedByCurrentThread())
-        {
-            // A value from the message thread is newer than one still waiting from elsewhere.
-            valuePending.store (false);
+        if (handoff.offer (newValue))
             showValue (newValue);
-        }
-        else
-        {
-            valuePending.store (true, std::memory_order_release);
-        }
     }
 
     void ParameterRelay::applyPendingValue()
     {
-        if (valuePending.exchange (false, std::memory_order_acquire))
-            showValue (lastValue.load());
+        if (const auto value = handoff.take())
+            showValue (*value);
     }
 
     void ParameterRelay::writeAsGesture (float normalisedValue)

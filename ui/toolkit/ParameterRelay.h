@@ -4,8 +4,6 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <atomic>
-
 namespace sonoveil::detail
 {
     /** What a control's attachment does with a parameter's changes: one made on the message
@@ -43,8 +41,7 @@ namespace sonoveil::detail
         juce::RangedAudioParameter& parameter;
 
     private:
-        std::atomic<float> lastValue { 0.0f };
-        std::atomic<bool> valuePending { false };
+        ValueHandoff handoff;
         juce::SharedResourcePointer<PendingValueTimer> pendingValueTimer;
 
         JUCE_DECLARE_NON_COPYABLE (ParameterRelay)

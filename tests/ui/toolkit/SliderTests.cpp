@@ -478,7 +478,9 @@ TEST (Sliders, TextOfAnyLengthTypedIntoAValueFieldIsCheckedAndOnlyNumbersAreTake
         EXPECT_EQ (number.has_value(), e.number.has_value());
 
         if (number.has_value() && e.number.has_value())
+        {
             EXPECT_FLOAT_EQ (*number, *e.number);
+        }
 
         // Every horizontal slider and every gain fader: a refused entry keeps the value.
         auto percent = percentSlider (0);
