@@ -127,31 +127,28 @@ TEST_F (HostViewFixture, OpeningTheEditorWritesNothingToTheHostForAnyStoredState
         e.studioMenu.mainTab.layoutComboBox.setSelectedItemIndex (layout, juce::sendNotificationSync);
     };
 
+    /** A group solo on a layout, as a user chooses them; then, if asked, another layout. */
+    const auto groupSolo = [chooseLayout] (int layout, bool heights, int laterLayout = -1)
+    {
+        return [=] (Editor& e)
+        {
+            chooseLayout (e, layout);
+            auto& strip = e.studioMenu.mainTab.groupSoloPanel;
+            (heights ? strip.upperButton : strip.lowerButton).setToggleState (true, juce::sendNotificationSync);
+
+            if (laterLayout >= 0)
+                chooseLayout (e, laterLayout);
+        };
+    };
+
     const State states[] = {
         { "no solo", [] (Editor&) {} },
         { "a channel solo", [] (Editor& e) { e.studioMenu.mainTab.speakerButtons[2]->soloToggle.setToggleState (true, juce::sendNotificationSync); } },
         { "a muted channel", [] (Editor& e) { e.studioMenu.mainTab.speakerButtons[4]->muteToggle.setToggleState (true, juce::sendNotificationSync); } },
-        { "the heights soloed", [&] (Editor& e)
-          {
-              chooseLayout (e, sonoveil::layout714Smpte);
-              e.studioMenu.mainTab.groupSoloPanel.upperButton.setToggleState (true, juce::sendNotificationSync);
-          } },
-        { "the heights soloed, kept on a layout without heights", [&] (Editor& e)
-          {
-              chooseLayout (e, sonoveil::layout714Smpte);
-              e.studioMenu.mainTab.groupSoloPanel.upperButton.setToggleState (true, juce::sendNotificationSync);
-              chooseLayout (e, sonoveil::layout51Smpte);
-          } },
-        { "the lower loudspeakers soloed", [&] (Editor& e)
-          {
-              chooseLayout (e, sonoveil::layout51Smpte);
-              e.studioMenu.mainTab.groupSoloPanel.lowerButton.setToggleState (true, juce::sendNotificationSync);
-          } },
-        { "the lower loudspeakers soloed on stereo", [&] (Editor& e)
-          {
-              chooseLayout (e, sonoveil::layoutStereo);
-              e.studioMenu.mainTab.groupSoloPanel.lowerButton.setToggleState (true, juce::sendNotificationSync);
-          } },
+        { "the heights soloed", groupSolo (sonoveil::layout714Smpte, true) },
+        { "the heights soloed, kept on a layout without heights", groupSolo (sonoveil::layout714Smpte, true, sonoveil::layout51Smpte) },
+        { "the lower loudspeakers soloed", groupSolo (sonoveil::layout51Smpte, false) },
+        { "the lower loudspeakers soloed on stereo", groupSolo (sonoveil::layoutStereo, false) },
         { "a custom order", [this] (Editor&)
           {
               std::vector<int> order;
@@ -169,7 +166,7 @@ TEST_F (HostViewFixture, OpeningTheEditorWritesNothingToTheHostForAnyStoredState
         state.make (*editor);
         pumpMessages (60);
         const auto stored = soloMuteState (*processor);
-        const auto groupSolo = processor->groupSoloIsOn.load();
+        const auto groupSoloOn = processor->groupSoloIsOn.load();
 
         HostRecorder host (*processor);
         editor.reset();
@@ -179,7 +176,7 @@ TEST_F (HostViewFixture, OpeningTheEditorWritesNothingToTheHostForAnyStoredState
 
         EXPECT_EQ (host.events, std::vector<juce::String>()) << "no value and no gesture";
         EXPECT_EQ (soloMuteState (*processor), stored);
-        EXPECT_EQ (processor->groupSoloIsOn.load(), groupSolo);
+        EXPECT_EQ (processor->groupSoloIsOn.load(), groupSoloOn);
         editor.reset();
     }
 }
