@@ -20,7 +20,7 @@ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
       -DCMAKE_MODULE_LINKER_FLAGS="-fsanitize=address,undefined" > /dev/null
 
-targets=("${@:-plugin_state headphone_list account_store profile}")
+targets=("${@:-plugin_state headphone_list account_store profile typed_number}")
 targets=(${targets[*]})
 cmake --build build-fuzz -j "${JOBS:-3}" --target "${targets[@]/#/fuzz_}"
 

@@ -71,19 +71,19 @@ VantorAudioProcessorEditor::VantorAudioProcessorEditor (SonoveilAudioProcessor& 
       hrtfBankSlotAttachment (parameters, "hrtfBankSlot", userMenu.userList),
       studioRoomAttachment (parameters, "room", studioBackground),
       studioListRoomAttachment (parameters, "room", studioMenu.studioList),
-      surroundLayoutAttachment (parameters, "surroundLayout", studioMenu.mainTab.layoutComboBox),
+      surroundLayoutAttachment (*parameters.getParameter ("surroundLayout"), studioMenu.mainTab.layoutComboBox),
       balanceAttachment (parameters, "lrBalance", studioMenu.settingsTab.balanceSlider),
       hrtfIntensityAttachment (parameters, "hrtfIntensity", studioMenu.settingsTab.hrtfIntensitySlider),
-      minimumPhaseAttachment (parameters, "minimumPhase", studioMenu.settingsTab.minimumPhaseToggle),
+      minimumPhaseAttachment (*parameters.getParameter ("minimumPhase"), studioMenu.settingsTab.minimumPhaseToggle),
       presetAmountAttachment (parameters, "presetAmount", studioMenu.headphonesTab.presetAmountSlider),
-      limiterBypassAttachment (parameters, "pklLimiterBypass", studioMenu.tabBar.toggleButton),
+      limiterBypassAttachment (*parameters.getParameter ("pklLimiterBypass"), studioMenu.tabBar.toggleButton),
       limiterThresholdAttachment (parameters, "pklLimiterThreshold", studioMenu.limiterTab.limiterThresholdSlider),
       limiterInputGainAttachment (parameters, "pklLimiterInputGain", studioMenu.limiterTab.limiterInputGainSlider),
       outputLimiterThresholdAttachment (parameters, "pklOutputLimiterThreshold", studioMenu.limiterTab.outputCeilingSlider),
       limiterReleaseAttachment (parameters, "pklLimiterRelease", studioMenu.limiterTab.limiterReleaseSlider),
-      overloadProtectionAttachment (parameters, "pklLimiterOverloadProtection", studioMenu.limiterTab.overloadProtectionToggle),
-      ambienceBypassAttachment (parameters, "ambienceBypass", studioMenu.mainTab.ambienceToggle),
-      balanceBypassAttachment (parameters, "lrBalanceBypass", studioMenu.settingsTab.balanceToggle),
+      overloadProtectionAttachment (*parameters.getParameter ("pklLimiterOverloadProtection"), studioMenu.limiterTab.overloadProtectionToggle),
+      ambienceBypassAttachment (*parameters.getParameter ("ambienceBypass"), studioMenu.mainTab.ambienceToggle),
+      balanceBypassAttachment (*parameters.getParameter ("lrBalanceBypass"), studioMenu.settingsTab.balanceToggle),
       tutorial (editorHeight, studioHeight, userMenu, headsetMenu, studioMenu, showAllCallback, toggleControlsCallback)
 {
     setComponentID ("editor");
@@ -129,14 +129,18 @@ VantorAudioProcessorEditor::VantorAudioProcessorEditor (SonoveilAudioProcessor& 
 
     addAndMakeVisible (headsetMenu);
     headsetMenu.setTopLeftPosition (0, 0);
-    headsetMenu.addListener (&studioMenu);   // a chosen model's EQ is applied by the strip
 
-    // The list is final before "headphoneModel" is bound, so the binding's first value selects a
-    // row of the list the service gave.
+    // "headphoneModel" is bound before the list the service gave is applied, so the list keeps
+    // the stored model rather than choosing its default on the way. The strip listens only after
+    // both, and loads the shown model's EQ only when the renderer does not hold it yet.
+    headphoneModelAttachment = std::make_unique<ComponentAttachment> (parameters, "headphoneModel", headsetMenu.list);
     const auto headphoneList = apiHelper.getHeadphoneResource();
     headsetMenu.list.update (headphoneList, headsetMenu.searchBar);
     studioMenu.settingsTab.hrtfIntensitySlider.setDefaultValue ((float) headphoneList.clarity_default);
-    headphoneModelAttachment = std::make_unique<ComponentAttachment> (parameters, "headphoneModel", headsetMenu.list);
+    headsetMenu.addListener (&studioMenu);   // a chosen model's EQ is applied by the strip
+
+    if (headsetMenu.chosenRow != nullptr)
+        studioMenu.showHeadset (headsetMenu.chosenRow->modelIndex);
 
     headsetUpdateMessage.setComponentID ("headsetUpdateMessage");
     addChildComponent (headsetUpdateMessage);

@@ -15,7 +15,9 @@
 #include "ui/menus/HeadsetUpdateMessage.h"
 #include "ui/menus/UserMenu.h"
 #include "ui/toolkit/ButtonLookAndFeels.h"
+#include "ui/toolkit/ComboBoxAttachment.h"
 #include "ui/toolkit/ComponentAttachment.h"
+#include "ui/toolkit/ToggleAttachment.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -246,25 +248,26 @@ public:
     MissingComponentsLayer missingComponentsLayer;
 
     // Parameter bindings: each pushes the parameter's value into its control as it is built.
+    // All are the toolkit's: host automation reaches them without a lock or an allocation.
     ComponentAttachment masterGainAttachment;
     ComponentAttachment ambienceAttachment;
     std::unique_ptr<ComponentAttachment> headphoneModelAttachment;
     ComponentAttachment hrtfBankSlotAttachment;
     ComponentAttachment studioRoomAttachment;
     ComponentAttachment studioListRoomAttachment;
-    juce::AudioProcessorValueTreeState::ComboBoxAttachment surroundLayoutAttachment;
+    ComboBoxAttachment surroundLayoutAttachment;
     ComponentAttachment balanceAttachment;
     ComponentAttachment hrtfIntensityAttachment;
-    juce::AudioProcessorValueTreeState::ButtonAttachment minimumPhaseAttachment;
+    ToggleAttachment minimumPhaseAttachment;
     ComponentAttachment presetAmountAttachment;
-    juce::AudioProcessorValueTreeState::ButtonAttachment limiterBypassAttachment;
+    ToggleAttachment limiterBypassAttachment;
     ComponentAttachment limiterThresholdAttachment;
     ComponentAttachment limiterInputGainAttachment;
     ComponentAttachment outputLimiterThresholdAttachment;
     ComponentAttachment limiterReleaseAttachment;
-    juce::AudioProcessorValueTreeState::ButtonAttachment overloadProtectionAttachment;
-    juce::AudioProcessorValueTreeState::ButtonAttachment ambienceBypassAttachment;
-    juce::AudioProcessorValueTreeState::ButtonAttachment balanceBypassAttachment;
+    ToggleAttachment overloadProtectionAttachment;
+    ToggleAttachment ambienceBypassAttachment;
+    ToggleAttachment balanceBypassAttachment;
 
     juce::TooltipWindow tooltipWindow { nullptr, 700 };
 

@@ -141,6 +141,14 @@ void StudioMenu::headsetChanged (int row)
     headphonesTab.setPresetsSupported (processor.renderer.selectedHeadphoneSupportsPresets (row));
 }
 
+void StudioMenu::showHeadset (int row)
+{
+    if (processor.renderer.headphoneModel.load() != row)
+        processor.setHeadphoneEQ (row);
+
+    headphonesTab.setPresetsSupported (processor.renderer.selectedHeadphoneSupportsPresets (row));
+}
+
 void StudioMenu::comboBoxChanged (juce::ComboBox*)
 {
     const auto item = mainTab.layoutComboBox.getSelectedItemIndex();

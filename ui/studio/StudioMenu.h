@@ -51,6 +51,10 @@ public:
         the EQ amount is live only for a model with presets. */
     void headsetChanged (int row) override;
 
+    /** The model an opening editor shows: its EQ is loaded only when the renderer does not hold
+        it already; the EQ amount is live only for a model with presets. */
+    void showHeadset (int row);
+
     /** The layout changed: room picture, studio list and Inputs tab follow. */
     void comboBoxChanged (juce::ComboBox*) override;
 

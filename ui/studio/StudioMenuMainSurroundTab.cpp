@@ -208,12 +208,14 @@ StudioMenuMainSurroundTab::StudioMenuMainSurroundTab (SonoveilAudioProcessor& p,
 
     processor.inputLayoutListeners.insert (this);
 
-    soloBehaviorPanel.setSelectedIndex (processor.exclusiveSolo.load() ? 1 : 0);
+    stateRestored();   // the chooser shows the processor's option
     soloBehaviorPanel.onSelectionChanged = [this] { processor.exclusiveSolo = soloBehaviorPanel.getSelectedIndex() != 0; };
+    processor.events.addListener (this);
 }
 
 StudioMenuMainSurroundTab::~StudioMenuMainSurroundTab()
 {
+    processor.events.removeListener (this);
     processor.inputLayoutListeners.erase (this);
     layoutComboBox.removeListener (this);
     soloBehaviorPanel.onSelectionChanged = nullptr;
@@ -237,6 +239,11 @@ StudioMenuMainSurroundTab::~StudioMenuMainSurroundTab()
 }
 
 //==================================================================================================
+void StudioMenuMainSurroundTab::stateRestored()
+{
+    soloBehaviorPanel.setSelectedIndex (processor.exclusiveSolo.load() ? 1 : 0);
+}
+
 void StudioMenuMainSurroundTab::setStudioIndex (int index)
 {
     studioIndex = index;
@@ -281,6 +288,11 @@ void StudioMenuMainSurroundTab::comboBoxChanged (juce::ComboBox*)
         speakerButtons[(size_t) slot]->setVisible (isSlotShown (slot, item, option));
 
     deselectAll();
+
+    // No layout yet (the editor binds the room before the layout): a group solo re-applied for
+    // it would clear every solo and mute, and the layout's binding would then write them back.
+    if (item < 0)
+        return;
 
     auto& strip = groupSoloPanel;
     const auto value = item == customItem ? option : item;
@@ -520,14 +532,23 @@ void StudioMenuMainSurroundTab::clearSoloesAndMutes()
 void StudioMenuMainSurroundTab::persistMutes()
 {
     using namespace sonoveil;
-    clearSoloesAndMutes();
-    processor.groupSoloIsOn = true;
-
     const auto item = layoutComboBox.getSelectedItemIndex();
     const auto lastMuted = item >= layout51Logic && item <= layout51Smpte ? (int) slotRs
                          : item == layoutStereo                        ? (int) slotR
                                                                        : (int) slotRrs;
 
-    for (int slot = 0; slot <= lastMuted; ++slot)
-        setMute (slot, true);
+    // Only the toggles that differ move: re-applied for the layout it already shows (an editor
+    // opening), nothing reaches the host.
+    for (int slot = 0; slot < numSpeakerSlots; ++slot)
+        setSolo (slot, false);
+
+    for (int slot = 0; slot < numSpeakerSlots; ++slot)
+        setMute (slot, slot <= lastMuted);
+
+    auto& strip = groupSoloPanel;
+    strip.upperButton.setToggleState (false, juce::dontSendNotification);
+    strip.lowerButton.setToggleState (false, juce::dontSendNotification);
+    strip.soloButton.setToggleState (false, juce::dontSendNotification);
+    strip.resetButton.setEnabled (true);
+    processor.groupSoloIsOn = true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/EngineEvents.h"
 #include "engine/SonoveilAudioProcessor.h"
 #include "catalogue/ProductCollection.h"
 #include "catalogue/SpeakerButton.h"
@@ -27,13 +28,15 @@ class AssetsLoader;
     toggle, and the solo-behaviour chooser that the Settings tab shows.
 
     It keeps the processor's solo options (`groupSoloIsOn`, `lastSoloedState`, `exclusiveSolo`)
-    up to date and re-applies a group solo whenever the layout changes. The buttons' display
+    up to date (the chooser shows the option again after a state restore) and re-applies a group
+    solo whenever the layout changes. The buttons' display
     states are derived here from the toggles and passed on to the studio photograph's overlays.
     Message thread only; the processor tells it of input-bus changes on that thread. */
 class StudioMenuMainSurroundTab : public juce::Component,
                                   public juce::ComboBox::Listener,
                                   public SpeakerButton::Listener,
-                                  public SonoveilAudioProcessor::InputLayoutListener
+                                  public SonoveilAudioProcessor::InputLayoutListener,
+                                  private sonoveil::EngineEvents::Listener
 {
 public:
     /** Pairs the buttons with the catalogue's loudspeaker pictures and joins the processor's
@@ -106,6 +109,9 @@ public:
     static constexpr const char* lowerState = "Lower";
 
 private:
+    /** The solo-behaviour chooser shows the restored option. */
+    void stateRestored() override;
+
     /** The Ambience slider greyed (value not editable) while its bypass toggle is on. */
     void refreshAmbienceLook();
     void updateLayoutItems();

@@ -75,7 +75,7 @@ StudioMenuSettingsTab::StudioMenuSettingsTab (SonoveilAudioProcessor& p, BypassB
     addToggle (*this, lfeToggle, "lfeToggle", look, 163, 95);
 
     if (auto* lfeBypass = processor.parameters.getParameter (sonoveil::paramIds::lfeBypass))
-        lfeBypassAttachment = std::make_unique<juce::ButtonParameterAttachment> (*lfeBypass, lfeToggle);
+        lfeBypassAttachment = std::make_unique<ToggleAttachment> (*lfeBypass, lfeToggle);
 
     lfeToggle.onClick = [this] { sonoveil::studio::setGreyed (lfeCutoffSlider, lfeToggle.getToggleState()); };
     lfeToggle.onClick();   // the attachment set the toggle before the handler existed

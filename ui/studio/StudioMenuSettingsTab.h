@@ -3,6 +3,7 @@
 #include "engine/EngineEvents.h"
 #include "ui/toolkit/ComponentAttachment.h"
 #include "ui/toolkit/OneWaySlider.h"
+#include "ui/toolkit/ToggleAttachment.h"
 #include "ui/toolkit/ToggleLookAndFeels.h"
 #include "ui/toolkit/TwoWaySlider.h"
 
@@ -48,7 +49,7 @@ public:
     OneWaySlider lfeCutoffSlider { "LFE Lowpass Filter", 20.0f, 1000.0f, 160.0f, 0, "Hz", 154, true, 0, 12.0f, 4 };
     std::unique_ptr<ComponentAttachment> lfeCutoffAttachment;
     juce::TextButton lfeToggle;
-    std::unique_ptr<juce::ButtonParameterAttachment> lfeBypassAttachment;
+    std::unique_ptr<ToggleAttachment> lfeBypassAttachment;
     juce::TextButton speakerDelayToggle;
     juce::Label speakerDelayCaption;
 

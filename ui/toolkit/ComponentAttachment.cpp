@@ -22,25 +22,14 @@ ComponentAttachment::~ComponentAttachment()
 
 void ComponentAttachment::parameterChanged (const juce::String&, float newValue)
 {
-    lastValue.store (newValue);
-
-    // The message thread, or a thread holding its lock (a VST3 host building the editor).
-    if (juce::MessageManager::existsAndIsLockedByCurrentThread())
-    {
-        // A value from the message thread is newer than one still waiting from elsewhere.
-        valuePending.store (false);
+    if (handoff.offer (newValue))
         setValue (newValue);
-    }
-    else
-    {
-        valuePending.store (true, std::memory_order_release);
-    }
 }
 
 void ComponentAttachment::applyPendingValue()
 {
-    if (valuePending.exchange (false, std::memory_order_acquire))
-        setValue (lastValue.load());
+    if (const auto value = handoff.take())
+        setValue (*value);
 }
 
 // No lock of its own: the component side runs only on the message thread (or under its lock),

@@ -53,8 +53,7 @@ private:
 
     juce::AudioProcessorValueTreeState& state;
     const juce::String parameterID;
-    std::atomic<float> lastValue { 0.0f };
-    std::atomic<bool> valuePending { false };
+    sonoveil::detail::ValueHandoff handoff;
     AttachedComponent& component;
     bool writingToComponent = false;
     juce::SharedResourcePointer<sonoveil::detail::PendingValueTimer> pendingValueTimer;

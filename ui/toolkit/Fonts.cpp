@@ -1,8 +1,7 @@
 #include "ui/toolkit/Fonts.h"
 
+#include "ui/toolkit/TypedNumber.h"
 #include "ui/toolkit/platform/FontResolver.h"
-
-#include <regex>
 
 juce::Font Corvex::getRegular (float height)
 {
@@ -31,8 +30,7 @@ void Corvex::configureLabel (juce::Label& label, float height)
 
 bool Corvex::valueVerification (const std::string& text)
 {
-    const std::regex number ("^(?=.)([+-]?([0-9]*)(\\.([0-9]+))?)$", std::regex::ECMAScript);
-    return std::regex_match (text, number);
+    return isPlainSignedDecimal (text);
 }
 
 juce::Font SBfonts::getPlain (float height)

@@ -18,7 +18,7 @@ struct Corvex
 
     /** True when the whole text is a plain signed decimal number: optional sign, digits, then
         optionally a point followed by at least one digit. A sign alone passes, so callers must
-        still cope with a text that does not convert. */
+        still cope with a text that does not convert. Any length, without recursion. */
     static bool valueVerification (const std::string& text);
 };
 

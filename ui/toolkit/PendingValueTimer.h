@@ -3,10 +3,48 @@
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
+#include <atomic>
+#include <optional>
 #include <vector>
 
 namespace sonoveil::detail
 {
+    /** A control's latest value on its way to the message thread. A value offered on the
+        message thread (or under its lock) is to be shown at once and outdates one still waiting;
+        one offered on any other thread is only stored, with an atomic flag, until the message
+        thread takes it. No lock, no allocation, no message posted. */
+    class ValueHandoff
+    {
+    public:
+        /** Any thread: true when the caller is to show the value now. */
+        bool offer (float value) noexcept
+        {
+            last.store (value);
+
+            if (juce::MessageManager::existsAndIsLockedByCurrentThread())
+            {
+                pending.store (false);
+                return true;
+            }
+
+            pending.store (true, std::memory_order_release);
+            return false;
+        }
+
+        /** Message thread: the value left by another thread since the last take, if any. */
+        std::optional<float> take() noexcept
+        {
+            if (pending.exchange (false, std::memory_order_acquire))
+                return last.load();
+
+            return std::nullopt;
+        }
+
+    private:
+        std::atomic<float> last { 0.0f };
+        std::atomic<bool> pending { false };
+    };
+
     /** Something holding a value another thread left for the message thread. */
     class PendingValue
     {

@@ -3,6 +3,7 @@
 #include "engine/SonoveilAudioProcessor.h"
 #include "ui/toolkit/ComponentAttachment.h"
 #include "ui/toolkit/Fonts.h"
+#include "ui/toolkit/ToggleAttachment.h"
 
 #include "StudioTestSupport.h"
 #include "UiTestSupport.h"
@@ -15,7 +16,12 @@ using namespace sonoveil::test;
 
 namespace
 {
-    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
+    /** A toggle bound by parameter id, as the editor binds one. */
+    struct ButtonAttachment : public ToggleAttachment
+    {
+        ButtonAttachment (juce::AudioProcessorValueTreeState& state, const char* id, juce::Button& toggle)
+            : ToggleAttachment (*state.getParameter (id), toggle) {}
+    };
 
     const juce::Colour greyText { OneWaySlider::greyedColour };
 

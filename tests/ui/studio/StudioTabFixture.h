@@ -3,6 +3,7 @@
 #include "engine/SonoveilAudioProcessor.h"
 #include "engine/SonoveilParameters.h"
 #include "ui/studio/StudioMenu.h"
+#include "ui/toolkit/ComboBoxAttachment.h"
 
 #include "UiTestSupport.h"
 
@@ -33,8 +34,8 @@ namespace sonoveil::test
         explicit StudioTabFixture (bool standalone = false)
             : wrapper (standalone)
         {
-            layoutAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (
-                processor->parameters, "surroundLayout", strip->mainTab.layoutComboBox);
+            layoutAttachment = std::make_unique<ComboBoxAttachment> (*processor->parameters.getParameter ("surroundLayout"),
+                                                                     strip->mainTab.layoutComboBox);
             strip->studioList.setNormalizedValue (0.0f, false);
             strip->mainTab.setStudioIndex (0);
             pumpMessages (20);
@@ -85,7 +86,7 @@ namespace sonoveil::test
         PageControl pageControl { 480, true, juce::Font (10.0f) };
         std::unique_ptr<StudioMenu> strip = std::make_unique<StudioMenu> (*processor, processor->renderer.assetsLoader,
                                                                           processor->studios, pageControl);
-        std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> layoutAttachment;
+        std::unique_ptr<ComboBoxAttachment> layoutAttachment;
     };
 
     /** A mouse event on `component` at (x, y) of its own coordinates. */

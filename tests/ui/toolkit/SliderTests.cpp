@@ -1,6 +1,7 @@
 #include "ui/toolkit/ComponentAttachment.h"
 #include "ui/toolkit/OneWaySlider.h"
 #include "ui/toolkit/TwoWaySlider.h"
+#include "ui/toolkit/TypedNumber.h"
 #include "ui/toolkit/VerticalGainSlider.h"
 
 #include "ParameterFixture.h"
@@ -10,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using namespace sonoveil::test;
@@ -436,6 +438,76 @@ TEST (Sliders, GainTypedEntryWheelAndDrawing)
     channel.setNormalizedValue (0.0f, false);
     EXPECT_TRUE (near (probe (channel, 9.0f, 183.0f), white)) << "thumb at the bottom of its travel";
     EXPECT_TRUE (near (probe (channel, 1.0f, 200.0f), clear)) << "no square on a channel";
+}
+
+// A value field takes any text a user types or pastes: long text is refused as a whole, without
+// a matcher that recurses once per character (20,000 digits overflowed the stack).
+TEST (Sliders, TextOfAnyLengthTypedIntoAValueFieldIsCheckedAndOnlyNumbersAreTaken)
+{
+    const auto repeat = [] (const char* piece, int times) { return juce::String::repeatedString (piece, times); };
+
+    struct Entry
+    {
+        const char* name;
+        juce::String typed;
+        std::optional<float> number;   // what the parser makes of it
+    };
+
+    const Entry entries[] = {
+        { "empty", "", std::nullopt },
+        { "signed", "-12.5", -12.5f },
+        { "plus sign", "+3", 3.0f },
+        { "no leading digit", "-.5", -0.5f },
+        { "unit suffix", "3 dB", std::nullopt },
+        { "unit suffix without a space", "40%", std::nullopt },
+        { "not a number", "loud", std::nullopt },
+        { "a sign alone", "-", std::nullopt },
+        { "out of range for the control", "250", 250.0f },
+        { "beyond a float", "1" + repeat ("0", 40), std::nullopt },
+        { "longest number taken", repeat ("0", maxTypedNumberLength - 1) + "7", 7.0f },
+        { "one character more", repeat ("0", maxTypedNumberLength) + "7", std::nullopt },
+        { "20,000 digits", repeat ("9", 20000), std::nullopt },
+        { "100,000 digits after a point", "0." + repeat ("1", 100000), std::nullopt },
+        { "long text ending in a letter", repeat ("5", 30000) + "x", std::nullopt },
+    };
+
+    for (const auto& e : entries)
+    {
+        SCOPED_TRACE (e.name);
+        const auto number = parseTypedNumber (e.typed);
+        EXPECT_EQ (number.has_value(), e.number.has_value());
+
+        if (number.has_value() && e.number.has_value())
+        {
+            EXPECT_FLOAT_EQ (*number, *e.number);
+        }
+
+        // Every horizontal slider and every gain fader: a refused entry keeps the value.
+        auto percent = percentSlider (0);
+        percent->setNormalizedValue (0.5f, false);
+        typeInto (*percent, &e.typed);
+
+        auto balance = balanceSlider();
+        balance->setNormalizedValue (0.5f, false);
+        typeInto (*balance, &e.typed);
+
+        VerticalGainSlider master (22, 208, 10, 10, 34, true);
+        master.setNormalizedValue (0.5f, false);
+        typeInto (master, &e.typed);
+
+        if (! e.number.has_value())
+        {
+            EXPECT_FLOAT_EQ (percent->getNormalizedValue(), 0.5f);
+            EXPECT_EQ (percent->valueLabel.getText(), "50%");
+            EXPECT_FLOAT_EQ (balance->getNormalizedValue(), 0.5f);
+            EXPECT_FLOAT_EQ (master.getNormalizedValue(), 0.5f);
+            EXPECT_EQ (master.valueLabel.getText(), "-15.0");
+        }
+        else
+        {
+            EXPECT_FLOAT_EQ (percent->getNormalizedValue(), juce::jlimit (0.0f, 1.0f, *e.number / 100.0f));
+        }
+    }
 }
 
 TEST (Sliders, GainMouse)

@@ -1,0 +1,1 @@
+// Compiles the precompiled JUCE headers that the project's targets reuse.
