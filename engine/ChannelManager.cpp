@@ -118,6 +118,7 @@ ChannelManager::ChannelManager (ConvolutionLoader& sharedLoader, int staggerInde
         response = makeUnitImpulse();
 
     loader.addClient (*this);
+    convolver.setGarbageCollector (&loader);
 }
 
 ChannelManager::~ChannelManager()

@@ -8,7 +8,7 @@
 #include <fftw3.h>
 
 #include <algorithm>
-#include <chrono>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 
@@ -550,6 +550,9 @@ void PartitionedConvolver::useIncoming() noexcept
     current = incoming;
     incoming = nullptr;
 
+    if (garbageCollector != nullptr)
+        garbageCollector->wake();
+
     for (int t = 0; t < maxTags; ++t)
         tags[t].store (current->tags[t], std::memory_order_relaxed);
 }
@@ -749,69 +752,83 @@ void PartitionedConvolver::tailStep (FilterSet& set, int levelIndex, int step, s
 ConvolutionLoader::ConvolutionLoader (int capacity)
     : fifo (juce::jmax (2, capacity)), entries ((size_t) juce::jmax (2, capacity))
 {
+    sem_init (&signal, 0, 0);
     thread = std::thread ([this] { run(); });
 }
 
 ConvolutionLoader::~ConvolutionLoader()
 {
     stopping = true;
+    sem_post (&signal);
     thread.join();
+    sem_destroy (&signal);
+}
+
+void ConvolutionLoader::wake() noexcept
+{
+    // One post per sleep is enough: the round it starts sees everything queued before it.
+    if (! woken.exchange (true))
+        sem_post (&signal);
+}
+
+template <typename Fill>
+bool ConvolutionLoader::enqueue (Client& client, int slot, Fill&& fill) noexcept
+{
+    if (fifo.getFreeSpace() == 0)
+        return false;
+
+    {
+        // The entry becomes readable when the writer goes out of scope, before the wake-up.
+        const auto writer = fifo.write (1);
+        auto& entry = entries[(size_t) (writer.blockSize1 > 0 ? writer.startIndex1 : writer.startIndex2)];
+        entry.client = &client;
+        entry.load.slot = slot;
+        fill (entry.load);
+    }
+
+    wake();
+    return true;
 }
 
 bool ConvolutionLoader::push (Client& client, int slot, juce::AudioBuffer<float>&& buffer, double sampleRate) noexcept
 {
-    if (fifo.getFreeSpace() == 0)
-        return false;
-
-    const auto writer = fifo.write (1);
-    auto& entry = entries[(size_t) (writer.blockSize1 > 0 ? writer.startIndex1 : writer.startIndex2)];
-    entry.client = &client;
-    entry.load.slot = slot;
-    // The entry's buffer was emptied when it was taken, so the caller gets nothing to free.
-    entry.load.buffer = std::move (buffer);
-    entry.load.image = nullptr;
-    entry.load.imageBytes = 0;
-    entry.load.length = 0;
-    entry.load.sampleRate = sampleRate;
-    entry.load.padded = false;
-    return true;
+    return enqueue (client, slot, [&] (Load& load)
+    {
+        // The entry's buffer was emptied when it was taken, so the caller gets nothing to free.
+        load.buffer = std::move (buffer);
+        load.image = nullptr;
+        load.imageBytes = 0;
+        load.length = 0;
+        load.sampleRate = sampleRate;
+        load.padded = false;
+    });
 }
 
 bool ConvolutionLoader::push (Client& client, int slot, const void* image, size_t imageBytes, int length) noexcept
 {
-    if (fifo.getFreeSpace() == 0)
-        return false;
-
-    const auto writer = fifo.write (1);
-    auto& entry = entries[(size_t) (writer.blockSize1 > 0 ? writer.startIndex1 : writer.startIndex2)];
-    entry.client = &client;
-    entry.load.slot = slot;
-    entry.load.image = image;
-    entry.load.imageBytes = imageBytes;
-    entry.load.length = length;
-    entry.load.sampleRate = 0.0;
-    entry.load.padded = false;
-    return true;
+    return enqueue (client, slot, [&] (Load& load)
+    {
+        load.image = image;
+        load.imageBytes = imageBytes;
+        load.length = length;
+        load.sampleRate = 0.0;
+        load.padded = false;
+    });
 }
 
 bool ConvolutionLoader::pushPadded (Client& client, int slot, const void* image, size_t imageBytes, int length,
                                     bool stereo, float gain) noexcept
 {
-    if (fifo.getFreeSpace() == 0)
-        return false;
-
-    const auto writer = fifo.write (1);
-    auto& entry = entries[(size_t) (writer.blockSize1 > 0 ? writer.startIndex1 : writer.startIndex2)];
-    entry.client = &client;
-    entry.load.slot = slot;
-    entry.load.image = image;
-    entry.load.imageBytes = imageBytes;
-    entry.load.length = length;
-    entry.load.sampleRate = 0.0;
-    entry.load.padded = true;
-    entry.load.stereo = stereo;
-    entry.load.gain = gain;
-    return true;
+    return enqueue (client, slot, [&] (Load& load)
+    {
+        load.image = image;
+        load.imageBytes = imageBytes;
+        load.length = length;
+        load.sampleRate = 0.0;
+        load.padded = true;
+        load.stereo = stereo;
+        load.gain = gain;
+    });
 }
 
 void ConvolutionLoader::runPending()
@@ -885,8 +902,15 @@ void ConvolutionLoader::setBackgroundTask (std::function<void()> task)
 
 void ConvolutionLoader::run()
 {
-    while (! stopping.load())
+    for (;;)
     {
+        while (sem_wait (&signal) != 0 && errno == EINTR) {}
+
+        if (stopping.load())
+            break;
+
+        woken.store (false);
+
         {
             const std::lock_guard<std::mutex> guard (taskLock);
 
@@ -901,8 +925,6 @@ void ConvolutionLoader::run()
             for (auto* client : clients)
                 client->collectGarbage();
         }
-
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
     }
 }
 
@@ -1062,6 +1084,9 @@ StereoConvolver::StereoConvolver (ConvolutionLoader& sharedLoader)
 {
     response.setSample (0, 0, 1.0f);
     loader.addClient (*this);
+
+    for (auto& channel : channels)
+        channel.setGarbageCollector (&loader);
 }
 
 StereoConvolver::~StereoConvolver()

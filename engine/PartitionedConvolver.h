@@ -9,11 +9,14 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+
+#include <semaphore.h>
 #include <vector>
 
 //==================================================================================================
 /** One background thread that turns loaded responses into convolution filters, in the order the
-    loads were queued, for every convolver of a renderer.
+    loads were queued, for every convolver of a renderer. The thread sleeps until it is woken: by
+    a load, by `wake`, or by a convolver that retired a set for it to free.
 
     `push` is wait-free and allocates nothing, so the audio thread may queue a load; it may be
     called from one thread at a time (the audio thread, or another thread while processing is
@@ -71,6 +74,10 @@ public:
     /** True when no load is queued or being applied. */
     bool isIdle() const noexcept;
 
+    /** Asks the loader thread for a round (e.g. for a background task's new work). Wait-free and
+        lock-free, for any thread including the audio thread. */
+    void wake() noexcept;
+
     /** The lock under which loads are applied; hold it to change a client's layout. */
     std::recursive_mutex& getLock() noexcept { return lock; }
 
@@ -78,7 +85,8 @@ public:
     void removeClient (Client& client);
 
     /** Work the loader thread does on each of its rounds before it applies the queued loads,
-        outside the loader's lock (e.g. a renderer's loads that a parameter change asks for).
+        outside the loader's lock (e.g. a renderer's loads that a parameter change asks for, which
+        then calls `wake`).
         Setting a new one (or none) waits until a round running the old one is over. */
     void setBackgroundTask (std::function<void()> task);
 
@@ -92,6 +100,9 @@ private:
     void run();
     void runPendingLocked();
 
+    template <typename Fill>
+    bool enqueue (Client& client, int slot, Fill&& fill) noexcept;
+
     juce::AbstractFifo fifo;
     std::vector<Entry> entries;
     std::vector<Client*> clients, dirty;
@@ -100,6 +111,8 @@ private:
     std::function<void()> backgroundTask;
     std::atomic<int> busy { 0 };
     std::atomic<bool> stopping { false };
+    std::atomic<bool> woken { false };
+    sem_t signal {};
     std::thread thread;
 
     JUCE_DECLARE_NON_COPYABLE (ConvolutionLoader)
@@ -174,6 +187,10 @@ public:
     /** Frees a set the audio thread has retired. */
     void collectGarbage();
 
+    /** The loader whose thread frees this convolver's retired sets: the audio thread wakes it
+        when it retires one (null: `collectGarbage` is called some other way). */
+    void setGarbageCollector (ConvolutionLoader* loader) noexcept { garbageCollector = loader; }
+
     /** A tag of the set in use (0 for a tag it was not given). */
     int getTag (int index) const noexcept;
 
@@ -221,6 +238,7 @@ private:
     std::atomic<FilterSet*> pending { nullptr };
     std::atomic<FilterSet*> retired { nullptr };
     std::atomic<int> tags[maxTags] {};
+    ConvolutionLoader* garbageCollector = nullptr;
 
     void (*multiplyAdd) (float*, const float*, const float*, int) noexcept = nullptr;
 

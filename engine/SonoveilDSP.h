@@ -113,6 +113,7 @@ private:
     float lastSumMagnitude = 0.0f, lastInputMagnitude = 0.0f, lastOutputMagnitude = 0.0f, lastRoomMagnitude = 0.0f;
 
     bool changesApplyAtOnce() const noexcept override;
+    void wakeLoader() noexcept override { convolutionQueue.wake(); }
 
     // The samples of the block rendered in the stereo layout, whose pair takes the balance.
     int pairBalanceFrom = -1, pairBalanceTo = -1;

@@ -349,3 +349,60 @@ TEST (PartitionedConvolver, AudioThreadNeitherAllocatesNorLocksWhileFiltersAreBu
     EXPECT_EQ (seenAllocations, 2);
     EXPECT_EQ (seenLocks, 1);
 }
+
+TEST (ConvolutionLoader, SleepsUntilWorkIsQueuedAndStillFreesWhatTheAudioThreadRetires)
+{
+    ConvolutionLoader loader;
+    StereoConvolver convolver (loader);
+    convolver.prepare ({ 48000.0, 128, 2 });
+    std::atomic<int> rounds { 0 };
+    loader.setBackgroundTask ([&rounds] { ++rounds; });
+
+    // Nothing queued: the thread stays asleep (it once woke every 2 ms).
+    std::this_thread::sleep_for (std::chrono::milliseconds (200));
+    EXPECT_LE (rounds.load(), 1);
+
+    // An asked-for round runs promptly.
+    const int before = rounds.load();
+    loader.wake();
+
+    for (int k = 0; k < 5000 && rounds.load() == before; ++k)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+    EXPECT_GT (rounds.load(), before);
+
+    // Two loads in a row: the second is taken only once the set the first one replaced has been
+    // freed, so the thread must wake for the retired set as well as for the loads.
+    auto buffer = makeNoise (2, 128, 0.5f, 62);
+
+    for (const int length : { 3000, 5000 })
+    {
+        juce::AudioBuffer<float> response (2, length);
+        response.clear();
+        response.setSample (0, 0, 1.0f);
+        response.setSample (1, length - 1, 0.5f);
+        convolver.loadResponse (std::move (response), 48000.0);
+
+        for (int block = 0; block < 50000 && convolver.getCurrentIRSize() != length; ++block)
+        {
+            juce::dsp::AudioBlock<float> audio (buffer);
+            convolver.process (juce::dsp::ProcessContextReplacing<float> (audio));
+            std::this_thread::sleep_for (std::chrono::microseconds (100));
+        }
+
+        EXPECT_EQ (convolver.getCurrentIRSize(), length);
+    }
+
+    // Let the last fade finish and its retired set be freed; then the thread sleeps again.
+    for (int block = 0; block < 40; ++block)
+    {
+        juce::dsp::AudioBlock<float> audio (buffer);
+        convolver.process (juce::dsp::ProcessContextReplacing<float> (audio));
+    }
+
+    std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    const int settled = rounds.load();
+    std::this_thread::sleep_for (std::chrono::milliseconds (200));
+    EXPECT_LE (rounds.load() - settled, 1);
+    loader.setBackgroundTask ({});
+}
