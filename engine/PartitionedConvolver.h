@@ -118,6 +118,8 @@ private:
     JUCE_DECLARE_NON_COPYABLE (ConvolutionLoader)
 };
 
+class ConvolutionMix;
+
 //==================================================================================================
 /** Zero-latency, non-uniformly partitioned convolution of one input signal with any number of
     filters, summed into a few outputs.
@@ -201,17 +203,28 @@ public:
     /** True while a published set is waiting, warming up or crossfading. */
     bool isInTransition() const noexcept;
 
+    /** True when the input has been silent for long enough that the output is silent too, and no
+        set waits (audio thread). */
+    bool hasRungOut() const noexcept;
+
 private:
     struct Level;
     struct Buffers;
 
-    void processChunk (const float* input, float* const* outputs, int n, float sendGain, bool sendOn) noexcept;
+    friend class ConvolutionMix;
+
+    /** One piece within a head block. Standalone it writes every output; in a mix it adds what it
+        can to the mix's sums and writes the outputs only for what it runs on its own (during a
+        swap), returning whether it did. */
+    bool processChunk (const float* input, float* const* outputs, int n, float sendGain, bool sendOn) noexcept;
     void takePending (int pos, bool sendOn) noexcept;
     void accumulateHeadHistory (FilterSet& set, bool sendOn) noexcept;
     void finishHeadBlock (float sendGain, bool sendOn) noexcept;
-    void computeHead (FilterSet& set, int pos, int n, float* const* outputs, float sendGain, bool sendOn) noexcept;
+    bool computeHead (FilterSet& set, int pos, int n, float* const* outputs, float sendGain, bool sendOn,
+                      bool toMix) noexcept;
     void useIncoming() noexcept;
-    void tailStep (FilterSet& set, int level, int step, std::int64_t period, float sendGain, bool sendOn) noexcept;
+    void tailStep (FilterSet& set, int level, int step, std::int64_t period, float sendGain, bool sendOn,
+                   bool toMix) noexcept;
     void clearState (FilterSet& set) noexcept;
     std::int64_t silenceNeeded (const FilterSet& set) const noexcept;
 
@@ -240,9 +253,52 @@ private:
     std::atomic<int> tags[maxTags] {};
     ConvolutionLoader* garbageCollector = nullptr;
 
+    // The mix this convolver adds into while `ConvolutionMix::process` runs it (null standalone),
+    // and whether its current set runs on outputs of its own instead (during a swap).
+    ConvolutionMix* mixTarget = nullptr;
+    bool ownMode = false;
+
     void (*multiplyAdd) (float*, const float*, const float*, int) noexcept = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (PartitionedConvolver)
+};
+
+//==================================================================================================
+/** Several convolvers' outputs summed in the frequency domain: each output of the mix runs one
+    inverse transform per partition size for all of its convolvers, where each convolver on its
+    own runs one per output. The convolvers keep their own inputs, filters and swaps; while one
+    fades between two sets, it runs them on outputs of its own, which are added to the mix's.
+
+    The convolvers must be prepared alike (block size, outputs and capacity) with stagger 0, and
+    run only through `process` from then on, every one from the same `reset` (a convolver skipped
+    for a while must be reset before it runs again). Threads as for `PartitionedConvolver`. */
+class ConvolutionMix
+{
+public:
+    ConvolutionMix();
+    ~ConvolutionMix();
+
+    /** Sizes the sums for convolvers prepared as `like` (message thread, processing stopped). */
+    void prepare (const PartitionedConvolver& like);
+
+    /** Clears the sums and starts the count of samples that every convolver follows. */
+    void reset() noexcept;
+
+    /** Convolves each convolver's input (null: not run in this call) and writes the sum of their
+        outputs into `outputs` (overwritten; not in place). Sends are on at unit gain. */
+    void process (PartitionedConvolver* const* convolvers, const float* const* inputs, int count,
+                  float* const* outputs, int numSamples) noexcept;
+
+private:
+    friend class PartitionedConvolver;
+    struct State;
+
+    float* headSum (int output) noexcept;
+    void addToLevel (int level, int output, const float* spectrum) noexcept;
+
+    std::unique_ptr<State> state;
+
+    JUCE_DECLARE_NON_COPYABLE (ConvolutionMix)
 };
 
 //==================================================================================================
