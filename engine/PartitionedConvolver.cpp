@@ -6,6 +6,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <fftw3.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -1172,6 +1173,11 @@ void ConvolutionLoader::runPendingLocked()
     for (auto* client : dirty)
         client->rebuild();
 
+    // Building filters takes far more memory than they keep; give what was freed back to the
+    // system instead of keeping it in the allocator's arenas.
+    if (! dirty.empty())
+        malloc_trim (0);
+
     dirty.clear();
     --busy;
 }
@@ -1236,6 +1242,9 @@ void ConvolutionLoader::run()
             for (auto* client : clients)
                 client->collectGarbage();
         }
+
+        // The sets just freed are large; the thread runs only when woken, so this is rare.
+        malloc_trim (0);
     }
 }
 
