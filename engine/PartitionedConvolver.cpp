@@ -1118,18 +1118,17 @@ bool ConvolutionLoader::push (Client& client, int slot, juce::AudioBuffer<float>
 
 bool ConvolutionLoader::push (Client& client, int slot, const void* image, size_t imageBytes, int length) noexcept
 {
-    return enqueue (client, slot, [&] (Load& load)
-    {
-        load.image = image;
-        load.imageBytes = imageBytes;
-        load.length = length;
-        load.sampleRate = 0.0;
-        load.padded = false;
-    });
+    return pushImage (client, slot, image, imageBytes, length, false, false, 1.0f);
 }
 
 bool ConvolutionLoader::pushPadded (Client& client, int slot, const void* image, size_t imageBytes, int length,
                                     bool stereo, float gain) noexcept
+{
+    return pushImage (client, slot, image, imageBytes, length, true, stereo, gain);
+}
+
+bool ConvolutionLoader::pushImage (Client& client, int slot, const void* image, size_t imageBytes, int length,
+                                   bool padded, bool stereo, float gain) noexcept
 {
     return enqueue (client, slot, [&] (Load& load)
     {
@@ -1137,7 +1136,7 @@ bool ConvolutionLoader::pushPadded (Client& client, int slot, const void* image,
         load.imageBytes = imageBytes;
         load.length = length;
         load.sampleRate = 0.0;
-        load.padded = true;
+        load.padded = padded;
         load.stereo = stereo;
         load.gain = gain;
     });

@@ -102,6 +102,8 @@ private:
 
     template <typename Fill>
     bool enqueue (Client& client, int slot, Fill&& fill) noexcept;
+    bool pushImage (Client& client, int slot, const void* image, size_t imageBytes, int length, bool padded,
+                    bool stereo, float gain) noexcept;
 
     juce::AbstractFifo fifo;
     std::vector<Entry> entries;
