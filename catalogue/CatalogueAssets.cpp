@@ -33,6 +33,11 @@ namespace CatalogueAssets
         return decode (getImageBytes (loader, imageAssetId));
     }
 
+    LazyImage loadImageWhenShown (const AssetsLoader& loader, int imageAssetId)
+    {
+        return LazyImage (getImageBytes (loader, imageAssetId));
+    }
+
     juce::Path loadPath (const AssetsLoader& loader, int imageAssetId)
     {
         juce::Path path;

@@ -36,4 +36,40 @@ namespace CatalogueAssets
 
     /** Decodes stored image bytes; empty bytes give an empty image. */
     juce::Image decode (Bytes bytes);
+
+    /** A stored picture decoded the first time it is asked for, so that a catalogue built with
+        the processor holds only the library's bytes until an editor shows the picture. Message
+        thread; the asset library must stay open while it lives (it does, for the loader's life). */
+    class LazyImage
+    {
+    public:
+        LazyImage() = default;
+        explicit LazyImage (Bytes stored) noexcept : bytes (stored) {}
+
+        /** A picture decoded already (or made in memory). */
+        LazyImage (juce::Image decodedImage) : image (std::move (decodedImage)), decoded (true) {}
+
+        const juce::Image& get() const
+        {
+            if (! decoded)
+            {
+                image = decode (bytes);
+                decoded = true;
+            }
+
+            return image;
+        }
+
+        bool isDecoded() const noexcept { return decoded; }
+        bool isValid() const { return get().isValid(); }
+        operator const juce::Image&() const { return get(); }
+
+    private:
+        Bytes bytes;
+        mutable juce::Image image;
+        mutable bool decoded = false;
+    };
+
+    /** The picture of an `ImageAssetId`, decoded when first shown. */
+    LazyImage loadImageWhenShown (const AssetsLoader& loader, int imageAssetId);
 }

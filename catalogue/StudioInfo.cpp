@@ -24,13 +24,13 @@ StudioInfo::StudioInfo (int studioIndex,
       facebookLink (facebook),
       layoutName (studioLayoutName),
       defaultLfeCutoff (defaultLfeCutoffHz),
-      thumbnail (CatalogueAssets::loadImage (loader, thumbnailImageId)),
+      thumbnail (CatalogueAssets::loadImageWhenShown (loader, thumbnailImageId)),
       wideThumbnail (drawWideThumbnail)
 {
     pageImages.reserve (pageImageIds.size());
 
     for (const auto id : pageImageIds)
-        pageImages.push_back (CatalogueAssets::loadImage (loader, id));
+        pageImages.push_back (CatalogueAssets::loadImageWhenShown (loader, id));
 
     setSize (287, 58);
 }
@@ -93,8 +93,8 @@ void StudioInfo::paint (juce::Graphics& g)
     // Images take the opacity of the current colour, which the outline may have left transparent.
     g.setOpacity (1.0f);
 
-    if (thumbnail.isValid())
-        g.drawImage (thumbnail, { 3.0f, 2.0f, wideThumbnail ? 127.0f : 54.0f, 54.0f }, juce::RectanglePlacement::stretchToFit);
+    if (const auto& image = thumbnail.get(); image.isValid())
+        g.drawImage (image, { 3.0f, 2.0f, wideThumbnail ? 127.0f : 54.0f, 54.0f }, juce::RectanglePlacement::stretchToFit);
 
     const auto font = [this] (float height) { return regularFont ? regularFont (height) : juce::Font (height); };
     g.setColour (juce::Colours::white);

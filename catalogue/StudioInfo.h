@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "catalogue/CatalogueAssets.h"
 #include "catalogue/StudioPage.h"
 #include "catalogue/SurroundSpeakerInfo.h"
 
@@ -50,8 +51,9 @@ public:
     juce::String facebookLink;
     juce::String layoutName;
     float defaultLfeCutoff;   // Hz
-    juce::Image thumbnail;
-    std::vector<juce::Image> pageImages;   // shown with the third and fourth description pages
+    // Decoded when first drawn: the records are built with the processor, shown only by an editor.
+    CatalogueAssets::LazyImage thumbnail;
+    std::vector<CatalogueAssets::LazyImage> pageImages;   // shown with the third and fourth description pages
     int firstRoomValue = 0;                // the "room" value of the studio's first page
     bool wideThumbnail;
 

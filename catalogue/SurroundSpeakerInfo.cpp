@@ -10,10 +10,10 @@ SurroundSpeakerComponent::SurroundSpeakerComponent (const AssetsLoader& loader,
                                                     int silentImageId,
                                                     int soloedImageId,
                                                     juce::Rectangle<float> speakerRectangle)
-    : inactiveImage (CatalogueAssets::loadImage (loader, inactiveImageId)),
-      hoveredImage (CatalogueAssets::loadImage (loader, hoveredImageId)),
-      soloedImage (CatalogueAssets::loadImage (loader, soloedImageId)),
-      silentImage (CatalogueAssets::loadImage (loader, silentImageId))
+    : inactiveImage (CatalogueAssets::loadImageWhenShown (loader, inactiveImageId)),
+      hoveredImage (CatalogueAssets::loadImageWhenShown (loader, hoveredImageId)),
+      soloedImage (CatalogueAssets::loadImageWhenShown (loader, soloedImageId)),
+      silentImage (CatalogueAssets::loadImageWhenShown (loader, silentImageId))
 {
     setBounds (speakerRectangle.toNearestInt());
 }
@@ -63,9 +63,9 @@ void SurroundSpeakerComponent::mouseDown (const juce::MouseEvent& e)
 void SurroundSpeakerComponent::paint (juce::Graphics& g)
 {
     const auto bounds = getLocalBounds().toFloat();
-    const auto draw = [&] (const juce::Image& image)
+    const auto draw = [&] (const CatalogueAssets::LazyImage& picture)
     {
-        if (image.isValid())
+        if (const auto& image = picture.get(); image.isValid())
             g.drawImage (image, bounds, juce::RectanglePlacement::stretchToFit);
     };
 

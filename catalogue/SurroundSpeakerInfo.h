@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogue/CatalogueAssets.h"
 #include "catalogue/PageControl.h"
 #include "catalogue/SpeakerButton.h"
 
@@ -26,10 +27,11 @@ public:
                               int soloedImageId,
                               juce::Rectangle<float> speakerRectangle);
 
-    juce::Image inactiveImage;   // the loudspeaker is not part of the current layout
-    juce::Image hoveredImage;    // under the mouse, drawn over the others
-    juce::Image soloedImage;
-    juce::Image silentImage;     // muted
+    // Decoded when first drawn: the page is built with the processor, shown only by an editor.
+    CatalogueAssets::LazyImage inactiveImage;   // the loudspeaker is not part of the current layout
+    CatalogueAssets::LazyImage hoveredImage;    // under the mouse, drawn over the others
+    CatalogueAssets::LazyImage soloedImage;
+    CatalogueAssets::LazyImage silentImage;     // muted
     bool inactive = false;
     bool hovered = false;
     int state = 0;               // SpeakerButtonState: 0 normal, 1 soloed, 2 silent

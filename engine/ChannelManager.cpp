@@ -118,6 +118,7 @@ ChannelManager::ChannelManager (ConvolutionLoader& sharedLoader, int staggerInde
         response = makeUnitImpulse();
 
     loader.addClient (*this);
+    convolver.setGarbageCollector (&loader);
 }
 
 ChannelManager::~ChannelManager()
@@ -210,7 +211,7 @@ void ChannelManager::initialize (const juce::dsp::ProcessSpec& spec, int resampl
     convolver.prepare (sampleRate, maximumBlock, 4, stripCapacity (sampleRate), stagger);
     build (true);
 
-    output.setSize (8, maximumBlock);
+    output.setSize (6, maximumBlock);
     output.clear();
 
     const int rampLength = (int) std::lround (sonoveil::switchRampSeconds * sampleRate);
@@ -218,9 +219,51 @@ void ChannelManager::initialize (const juce::dsp::ProcessSpec& spec, int resampl
     delayMix.setLength (rampLength);
     snapRoom = snapDelay = true;
 
-    delay.prepare ({ spec.sampleRate, spec.maximumBlockSize, 4 }); // both paths
+    delay.prepare ({ spec.sampleRate, spec.maximumBlockSize, 1 }); // on the input
     resamplingScratch.setSize (2, juce::jmax (1, resampledHrirLength));
     resamplingScratch.clear();
+}
+
+const float* ChannelManager::prepareInput (const float* input, int numSamples, float gain,
+                                          bool speakerDelaysBypassed) noexcept
+{
+    // The delay is linear and time-invariant, so it commutes with the convolution: it runs on the
+    // mono input, and the crossfade of its bypass with it.
+    const int n = juce::jlimit (0, output.getNumSamples(), numSamples);
+    float* direct = output.getWritePointer (4);
+    juce::FloatVectorOperations::copyWithMultiply (direct, input, gain, n);
+
+    const float delayTarget = speakerDelaysBypassed ? 0.0f : 1.0f;
+
+    if (snapDelay)
+        delayMix.snapTo (delayTarget);
+    else
+        delayMix.setTarget (delayTarget);
+
+    snapDelay = false;
+    delay.applyRequest();
+
+    if (delay.isOff() || delay.getDelayInSamples() == 0)
+    {
+        delayMix.skip (n);
+        return direct;
+    }
+
+    // The line runs whether or not the delay is heard, and the two are crossfaded on a change.
+    float* delayed = output.getWritePointer (5);
+    std::copy (direct, direct + n, delayed);
+    auto delayedBlock = juce::dsp::AudioBlock<float> (output).getSubsetChannelBlock (5, 1).getSubBlock (0, (size_t) n);
+    delay.process (juce::dsp::ProcessContextReplacing<float> (delayedBlock));
+
+    if (delayMix.isRamping())
+    {
+        for (int i = 0; i < n; ++i)
+            direct[i] += delayMix.next() * (delayed[i] - direct[i]);
+
+        return direct;
+    }
+
+    return delayMix.getCurrent() == 1.0f ? delayed : direct;
 }
 
 juce::dsp::AudioBlock<float> ChannelManager::processPaths (const float* input, int numSamples,
@@ -232,48 +275,10 @@ juce::dsp::AudioBlock<float> ChannelManager::processPaths (const float* input, i
     if (n == 0)
         return paths;
 
-    const float delayTarget = speakerDelaysBypassed ? 0.0f : 1.0f;
-
-    if (snapDelay)
-        delayMix.snapTo (delayTarget);
-    else
-        delayMix.setTarget (delayTarget);
-
-    snapDelay = false;
-
+    const float* source = prepareInput (input, (int) n, 1.0f, speakerDelaysBypassed);
     float* const outputs[] = { output.getWritePointer (0), output.getWritePointer (1), output.getWritePointer (2),
                                output.getWritePointer (3) };
-    convolver.process (input, outputs, (int) n, 1.0f, true);
-    delay.applyRequest();
-
-    if (delay.isOff() || delay.getDelayInSamples() == 0)
-    {
-        delayMix.skip ((int) n);
-        return paths;
-    }
-
-    // The line runs whether or not the delay is heard, and the two are crossfaded on a change.
-    for (int channel = 0; channel < 4; ++channel)
-        std::copy (outputs[channel], outputs[channel] + n, output.getWritePointer (4 + channel));
-
-    auto delayed = juce::dsp::AudioBlock<float> (output).getSubsetChannelBlock (4, 4).getSubBlock (0, n);
-    delay.process (juce::dsp::ProcessContextReplacing<float> (delayed));
-
-    if (delayMix.isRamping())
-    {
-        for (size_t i = 0; i < n; ++i)
-        {
-            const float mix = delayMix.next();
-
-            for (int channel = 0; channel < 4; ++channel)
-                outputs[channel][i] += mix * (delayed.getSample (channel, (int) i) - outputs[channel][i]);
-        }
-    }
-    else if (delayMix.getCurrent() == 1.0f)
-    {
-        paths.copyFrom (delayed);
-    }
-
+    convolver.process (source, outputs, (int) n, 1.0f, true);
     return paths;
 }
 

@@ -64,7 +64,9 @@ private:
 
     Every stage is linear and time-invariant per ear, so the strip convolves its input with two
     filters per ear made when a response is loaded: 0.70710677 Speaker * HRTF, and Room convolved
-    with that for the ambience. All four read one set of input transforms.
+    with that for the ambience. All four read one set of input transforms, and the delay runs on
+    the input, where it commutes with them (so a renderer can sum several strips' convolvers in
+    the frequency domain).
 
     The room path has outputs of its own and the delay is crossfaded, so that a change of the
     ambience, its bypass or the delay bypass during playback moves over a short ramp
@@ -122,6 +124,15 @@ public:
         paths of all strips at once. */
     juce::dsp::AudioBlock<float> processPaths (const float* input, int numSamples, bool speakerDelaysBypassed) noexcept;
 
+    /** The strip's input for `numSamples` (up to the prepared maximum): `input` scaled by `gain`
+        through the loudspeaker delay (crossfaded on a change of its bypass). Valid until the next
+        call; every rendered block of the strip takes this once, before its convolver runs. */
+    const float* prepareInput (const float* input, int numSamples, float gain, bool speakerDelaysBypassed) noexcept;
+
+    /** The strip's convolver (outputs: direct left and right, room left and right), for a mix of
+        several strips' convolvers. */
+    PartitionedConvolver& getConvolver() noexcept { return convolver; }
+
     /** Resamples each ear of an HRIR pair (its first samples, up to the resampler's input
         length) into the scratch buffer, scales it by `attenuation` and queues a copy for the
         HRTF slot at the strip's rate. Allocates the copy. */
@@ -157,7 +168,7 @@ private:
     ConvolutionLoader& loader;
     const int stagger;
     PartitionedConvolver convolver;
-    juce::AudioBuffer<float> output; // direct and room paths (two ears each), then their delayed copies
+    juce::AudioBuffer<float> output; // direct and room paths (two ears each), the input, the delayed input
     juce::AudioBuffer<float> responses[3]; // HRTF, loudspeaker and room, as loaded
     sonoveil::LinearRamp roomGain, delayMix;
     bool snapRoom = true, snapDelay = true;

@@ -6,9 +6,10 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <fftw3.h>
+#include <malloc.h>
 
 #include <algorithm>
-#include <chrono>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 
@@ -81,6 +82,7 @@ struct PartitionedConvolver::Level
     int steps = 1;     // head blocks per period
     int shift = 0;     // samples by which this convolver's periods lead the head blocks' count
     int floats = 0;
+    bool transforming = true; // false while no set uses the level: its delay line is stale
     AlignedFloats delayLine;
     fftwf_plan forward = nullptr, inverse = nullptr;
 
@@ -113,6 +115,7 @@ struct PartitionedConvolver::FilterSet
         std::vector<float*> outputs;  // longer levels: two blocks of the level's size per output
         std::vector<char> outputUsed;
         bool used = false;
+        bool ownBlock[2] {};          // longer levels: each block of `outputs` holds a result (not in a mix)
     };
 
     std::vector<LevelState> levels;
@@ -272,6 +275,7 @@ void PartitionedConvolver::clearState (FilterSet& set) noexcept
     for (size_t k = 0; k < set.levels.size(); ++k)
     {
         auto& state = set.levels[k];
+        state.ownBlock[0] = state.ownBlock[1] = false;
 
         for (auto* accumulator : state.accumulators)
             if (accumulator != nullptr)
@@ -423,7 +427,17 @@ void PartitionedConvolver::install (FilterSetPtr set)
 
     current = set.release();
     incoming = nullptr;
+    ownMode = false;
     clearState (*current);
+
+    for (size_t k = 1; k < levels.size(); ++k)
+    {
+        if (! levels[k]->transforming && current->levels[k].used)
+        {
+            clearFloats (levels[k]->delayLine.data, levels[k]->ringSize * levels[k]->floats);
+            levels[k]->transforming = true;
+        }
+    }
 
     for (int t = 0; t < maxTags; ++t)
         tags[t].store (current->tags[t], std::memory_order_relaxed);
@@ -442,6 +456,12 @@ int PartitionedConvolver::getTag (int index) const noexcept
 bool PartitionedConvolver::isInTransition() const noexcept
 {
     return incoming != nullptr || pending.load() != nullptr;
+}
+
+bool PartitionedConvolver::hasRungOut() const noexcept
+{
+    return current == nullptr
+        || (incoming == nullptr && pending.load (std::memory_order_relaxed) == nullptr && silentRun >= silenceNeeded (*current));
 }
 
 std::int64_t PartitionedConvolver::silenceNeeded (const FilterSet& set) const noexcept
@@ -479,7 +499,7 @@ void PartitionedConvolver::process (const float* input, float* const* outputs, i
     }
 }
 
-void PartitionedConvolver::processChunk (const float* input, float* const* outputs, int n, float sendGain,
+bool PartitionedConvolver::processChunk (const float* input, float* const* outputs, int n, float sendGain,
                                          bool sendOn) noexcept
 {
     const int pos = (int) (position & (headSize - 1));
@@ -505,10 +525,17 @@ void PartitionedConvolver::processChunk (const float* input, float* const* outpu
     auto& head = *levels[0];
     fftwf_execute_dft_r2c (head.forward, frame, asComplex (head.spectrum (position / headSize)));
 
-    computeHead (*current, pos, n, outputs, sendGain, sendOn);
+    bool written = computeHead (*current, pos, n, outputs, sendGain, sendOn, mixTarget != nullptr && ! ownMode);
 
     if (incoming != nullptr && position >= warmUntil)
     {
+        // In a mix, the warm-up moved the current set onto outputs of its own.
+        if (! written)
+            for (int o = 0; o < numOutputs; ++o)
+                clearFloats (outputs[o], n);
+
+        written = true;
+
         if (crossfadePosition == 0)
             for (int t = 0; t < maxTags; ++t)
                 tags[t].store (incoming->tags[t], std::memory_order_relaxed);
@@ -518,7 +545,7 @@ void PartitionedConvolver::processChunk (const float* input, float* const* outpu
         for (int o = 0; o < numOutputs; ++o)
             mix[o] = mixBuffer + o * headSize;
 
-        computeHead (*incoming, pos, n, mix, sendGain, sendOn);
+        computeHead (*incoming, pos, n, mix, sendGain, sendOn, false);
 
         const float step = 1.0f / (float) crossfadeLength;
 
@@ -541,6 +568,8 @@ void PartitionedConvolver::processChunk (const float* input, float* const* outpu
 
     if ((position & (headSize - 1)) == 0)
         finishHeadBlock (sendGain, sendOn);
+
+    return written;
 }
 
 void PartitionedConvolver::useIncoming() noexcept
@@ -549,6 +578,10 @@ void PartitionedConvolver::useIncoming() noexcept
     retired.store (current);
     current = incoming;
     incoming = nullptr;
+    ownMode = false;
+
+    if (garbageCollector != nullptr)
+        garbageCollector->wake();
 
     for (int t = 0; t < maxTags; ++t)
         tags[t].store (current->tags[t], std::memory_order_relaxed);
@@ -568,11 +601,31 @@ void PartitionedConvolver::takePending (int pos, bool sendOn) noexcept
             // Each longer level produces output only after one full period of its own.
             warmUntil = position;
 
-            for (int k = 1; k <= incoming->deepestLevel; ++k)
+            // In a mix, the current set's longer levels move onto outputs of their own as their
+            // periods end, so the fade starts only once every level of both sets has.
+            if (mixTarget != nullptr)
+                ownMode = true;
+
+            const int deepest = mixTarget != nullptr ? std::max (incoming->deepestLevel, current->deepestLevel)
+                                               : incoming->deepestLevel;
+
+            for (int k = 1; k <= deepest; ++k)
             {
-                const auto size = (std::int64_t) levels[(size_t) k]->size;
-                const auto shift = (std::int64_t) levels[(size_t) k]->shift;
-                warmUntil = std::max (warmUntil, ((position + shift) / size + 2) * size - shift);
+                auto& level = *levels[(size_t) k];
+                const auto size = (std::int64_t) level.size;
+                const auto shift = (std::int64_t) level.shift;
+                auto periods = (std::int64_t) 2;
+
+                // A level whose transforms were skipped starts again from silence, and the new
+                // set is heard once its delay line holds only transforms made from now on.
+                if (! level.transforming && incoming->levels[(size_t) k].used)
+                {
+                    clearFloats (level.delayLine.data, level.ringSize * level.floats);
+                    level.transforming = true;
+                    periods = level.ringSize + 1;
+                }
+
+                warmUntil = std::max (warmUntil, ((position + shift) / size + periods) * size - shift);
             }
 
             // The sums of the earlier blocks were made before this set arrived, at a block's
@@ -606,13 +659,14 @@ void PartitionedConvolver::accumulateHeadHistory (FilterSet& set, bool sendOn) n
     }
 }
 
-void PartitionedConvolver::computeHead (FilterSet& set, int pos, int n, float* const* outputs, float sendGain,
-                                        bool sendOn) noexcept
+bool PartitionedConvolver::computeHead (FilterSet& set, int pos, int n, float* const* outputs, float sendGain,
+                                        bool sendOn, bool toMix) noexcept
 {
     auto& state = set.levels[0];
     const auto& head = *levels[0];
     const float* spectrum = head.spectrum (position / headSize);
     const int floats = head.floats;
+    bool written = ! toMix;
 
     for (int o = 0; o < numOutputs; ++o)
     {
@@ -622,14 +676,23 @@ void PartitionedConvolver::computeHead (FilterSet& set, int pos, int n, float* c
 
         if (! direct && ! send)
         {
-            clearFloats (out, n);
+            if (! toMix)
+                clearFloats (out, n);
         }
         else
         {
-            if (direct)
-                std::memcpy (spectrumA, state.accumulators[(size_t) (2 * o)], (size_t) floats * sizeof (float));
+            // Into the mix's sum (it runs one inverse for all of its convolvers), or here.
+            float* sum = toMix ? mixTarget->headSum (o) : spectrumA;
+
+            if (toMix)
+            {
+                if (direct)
+                    juce::FloatVectorOperations::add (sum, state.accumulators[(size_t) (2 * o)], floats);
+            }
+            else if (direct)
+                std::memcpy (sum, state.accumulators[(size_t) (2 * o)], (size_t) floats * sizeof (float));
             else
-                clearFloats (spectrumA, floats);
+                clearFloats (sum, floats);
 
             if (send)
                 std::memcpy (spectrumB, state.accumulators[(size_t) (2 * o + 1)], (size_t) floats * sizeof (float));
@@ -637,29 +700,44 @@ void PartitionedConvolver::computeHead (FilterSet& set, int pos, int n, float* c
             for (const auto& task : state.headTasks)
             {
                 if (task.bus == 2 * o)
-                    multiplyAdd (spectrumA, spectrum, task.spectrum, head.size + 1);
+                    multiplyAdd (sum, spectrum, task.spectrum, head.size + 1);
                 else if (send && task.bus == 2 * o + 1)
                     multiplyAdd (spectrumB, spectrum, task.spectrum, head.size + 1);
             }
 
             if (send)
-                juce::FloatVectorOperations::addWithMultiply (spectrumA, spectrumB, sendGain, 2 * (head.size + 1));
+                juce::FloatVectorOperations::addWithMultiply (sum, spectrumB, sendGain, 2 * (head.size + 1));
 
-            fftwf_execute_dft_c2r (head.inverse, asComplex (spectrumA), transformInput);
-            std::memcpy (out, transformInput + headSize + pos, (size_t) n * sizeof (float));
+            if (! toMix)
+            {
+                fftwf_execute_dft_c2r (head.inverse, asComplex (spectrumA), transformInput);
+                std::memcpy (out, transformInput + headSize + pos, (size_t) n * sizeof (float));
+            }
         }
 
         for (size_t k = 1; k < levels.size(); ++k)
         {
-            if (! set.levels[k].outputUsed[(size_t) o])
-                continue;
-
             const auto size = (std::int64_t) levels[k]->size;
             const auto shifted = position + levels[k]->shift;
-            const float* block = set.levels[k].outputs[(size_t) o] + ((shifted / size) & 1) * size;
+            const auto playing = (int) ((shifted / size) & 1);
+
+            if (! set.levels[k].outputUsed[(size_t) o] || ! set.levels[k].ownBlock[playing])
+                continue;
+
+            if (! written)
+            {
+                for (int c = 0; c < numOutputs; ++c)
+                    clearFloats (outputs[c], n);
+
+                written = true;
+            }
+
+            const float* block = set.levels[k].outputs[(size_t) o] + playing * size;
             juce::FloatVectorOperations::add (out, block + (shifted % size), n);
         }
     }
+
+    return written;
 }
 
 void PartitionedConvolver::finishHeadBlock (float sendGain, bool sendOn) noexcept
@@ -674,7 +752,11 @@ void PartitionedConvolver::finishHeadBlock (float sendGain, bool sendOn) noexcep
         const int step = (int) ((shifted / headSize) % level.steps);
         const auto period = shifted / level.size;
 
-        if (step == 0)
+        // No filter of either set reaches this partition size: its input needs no transform.
+        const bool needed = current->levels[k].used || (incoming != nullptr && incoming->levels[k].used);
+        level.transforming = level.transforming && needed;
+
+        if (step == 0 && level.transforming)
         {
             // The two blocks that ended at the start of this period.
             const auto start = (period - 2) * (std::int64_t) level.size - level.shift;
@@ -684,14 +766,15 @@ void PartitionedConvolver::finishHeadBlock (float sendGain, bool sendOn) noexcep
             fftwf_execute_dft_r2c (level.forward, transformInput, asComplex (level.spectrum (period - 1)));
         }
 
-        for (auto* set : { current, incoming })
-            if (set != nullptr)
-                tailStep (*set, (int) k, step, period, sendGain, sendOn);
+        tailStep (*current, (int) k, step, period, sendGain, sendOn, mixTarget != nullptr && ! ownMode);
+
+        if (incoming != nullptr)
+            tailStep (*incoming, (int) k, step, period, sendGain, sendOn, false);
     }
 }
 
 void PartitionedConvolver::tailStep (FilterSet& set, int levelIndex, int step, std::int64_t period, float sendGain,
-                                     bool sendOn) noexcept
+                                     bool sendOn, bool toMix) noexcept
 {
     auto& state = set.levels[(size_t) levelIndex];
     const auto& level = *levels[(size_t) levelIndex];
@@ -738,10 +821,242 @@ void PartitionedConvolver::tailStep (FilterSet& set, int levelIndex, int step, s
             juce::FloatVectorOperations::addWithMultiply (sum, state.accumulators[(size_t) (2 * o + 1)], sendGain,
                                                           2 * (level.size + 1));
 
+        if (toMix)
+        {
+            mixTarget->addToLevel (levelIndex, o, sum);
+            continue;
+        }
+
         // The accumulator is cleared before it is used again, so the inverse may destroy it.
         fftwf_execute_dft_c2r (level.inverse, asComplex (sum), transformInput);
         float* block = state.outputs[(size_t) o] + ((period + 1) & 1) * level.size;
         std::memcpy (block, transformInput + level.size, (size_t) level.size * sizeof (float));
+    }
+
+    state.ownBlock[(period + 1) & 1] = ! toMix;
+}
+
+//==================================================================================================
+struct ConvolutionMix::State
+{
+    struct Level
+    {
+        int size = 0, steps = 1, floats = 0;
+        std::vector<float*> sums, outputs;  // per output: a spectrum; two blocks of the level's size
+        std::vector<char> touched;          // per output: a convolver added to the sum
+        std::vector<char> playing[2];       // per output and block: the block holds a result
+        fftwf_plan inverse = nullptr;
+    };
+
+    int headSize = 0, numOutputs = 0;
+    std::vector<Level> levels;
+    std::vector<float*> headSums;
+    bool headTouched = false;
+    AlignedFloats memory, transformInput, own;
+    std::int64_t position = 0;
+
+    ~State()
+    {
+        const std::lock_guard<std::mutex> guard (plannerLock());
+
+        for (auto& level : levels)
+            if (level.inverse != nullptr)
+                fftwf_destroy_plan (level.inverse);
+    }
+};
+
+ConvolutionMix::ConvolutionMix() = default;
+ConvolutionMix::~ConvolutionMix() = default;
+
+void ConvolutionMix::prepare (const PartitionedConvolver& like)
+{
+    state.reset();
+
+    if (! like.isPrepared())
+        return;
+
+    auto next = std::make_unique<State>();
+    next->headSize = like.headSize;
+    next->numOutputs = like.numOutputs;
+    size_t total = 0;
+
+    for (const auto& level : like.levels)
+    {
+        State::Level mixLevel;
+        mixLevel.size = level->size;
+        mixLevel.steps = level->steps;
+        mixLevel.floats = level->floats;
+        next->levels.push_back (std::move (mixLevel));
+        total += (size_t) like.numOutputs * (size_t) (level->floats + 2 * level->size);
+    }
+
+    next->memory = AlignedFloats (total);
+    next->transformInput = AlignedFloats ((size_t) (2 * like.levels.back()->size));
+    next->own = AlignedFloats ((size_t) (like.numOutputs * like.headSize));
+    float* cursor = next->memory.data;
+
+    for (auto& level : next->levels)
+    {
+        for (int o = 0; o < like.numOutputs; ++o)
+        {
+            level.sums.push_back (cursor);
+            cursor += level.floats;
+            level.outputs.push_back (cursor);
+            cursor += 2 * level.size;
+        }
+
+        level.touched.assign ((size_t) like.numOutputs, 0);
+        level.playing[0].assign ((size_t) like.numOutputs, 0);
+        level.playing[1].assign ((size_t) like.numOutputs, 0);
+    }
+
+    next->headSums = next->levels[0].sums;
+
+    {
+        const std::lock_guard<std::mutex> guard (plannerLock());
+
+        for (auto& level : next->levels)
+            level.inverse = fftwf_plan_dft_c2r_1d (2 * level.size, asComplex (level.sums[0]), next->transformInput.data,
+                                                   FFTW_ESTIMATE);
+    }
+
+    state = std::move (next);
+    reset();
+}
+
+void ConvolutionMix::reset() noexcept
+{
+    if (state == nullptr)
+        return;
+
+    for (auto& level : state->levels)
+    {
+        for (int o = 0; o < state->numOutputs; ++o)
+        {
+            clearFloats (level.sums[(size_t) o], level.floats);
+            clearFloats (level.outputs[(size_t) o], 2 * level.size);
+        }
+
+        std::fill (level.touched.begin(), level.touched.end(), 0);
+        std::fill (level.playing[0].begin(), level.playing[0].end(), 0);
+        std::fill (level.playing[1].begin(), level.playing[1].end(), 0);
+    }
+
+    state->position = 0;
+}
+
+float* ConvolutionMix::headSum (int output) noexcept
+{
+    state->headTouched = true;
+    return state->headSums[(size_t) output];
+}
+
+void ConvolutionMix::addToLevel (int levelIndex, int output, const float* spectrum) noexcept
+{
+    auto& level = state->levels[(size_t) levelIndex];
+    juce::FloatVectorOperations::add (level.sums[(size_t) output], spectrum, 2 * (level.size + 1));
+    level.touched[(size_t) output] = 1;
+}
+
+void ConvolutionMix::process (PartitionedConvolver* const* convolvers, const float* const* inputs, int count,
+                              float* const* outputs, int numSamples) noexcept
+{
+    if (numSamples <= 0)
+        return;
+
+    if (state == nullptr)
+        return;
+
+    auto& s = *state;
+    const int headSize = s.headSize;
+    auto& head = s.levels[0];
+    float* own[maxOutputs] {};
+
+    for (int o = 0; o < s.numOutputs; ++o)
+        own[o] = s.own.data + o * headSize;
+
+    for (int done = 0; done < numSamples;)
+    {
+        const int pos = (int) (s.position & (headSize - 1));
+        const int n = juce::jmin (numSamples - done, headSize - pos);
+
+        for (int o = 0; o < s.numOutputs; ++o)
+        {
+            clearFloats (s.headSums[(size_t) o], head.floats);
+            clearFloats (outputs[o] + done, n);
+        }
+
+        s.headTouched = false;
+
+        for (int c = 0; c < count; ++c)
+        {
+            auto* convolver = convolvers[c];
+
+            if (inputs[c] == nullptr || convolver == nullptr || convolver->current == nullptr)
+                continue;
+
+            convolver->mixTarget = this;
+            convolver->position = s.position;
+
+            if (convolver->processChunk (inputs[c] + done, own, n, 1.0f, true))
+                for (int o = 0; o < s.numOutputs; ++o)
+                    juce::FloatVectorOperations::add (outputs[o] + done, own[o], n);
+
+            convolver->mixTarget = nullptr;
+        }
+
+        if (s.headTouched)
+        {
+            for (int o = 0; o < s.numOutputs; ++o)
+            {
+                fftwf_execute_dft_c2r (head.inverse, asComplex (s.headSums[(size_t) o]), s.transformInput.data);
+                juce::FloatVectorOperations::add (outputs[o] + done, s.transformInput.data + headSize + pos, n);
+            }
+        }
+
+        for (size_t k = 1; k < s.levels.size(); ++k)
+        {
+            const auto& level = s.levels[k];
+            const auto block = (int) ((s.position / level.size) & 1);
+
+            for (int o = 0; o < s.numOutputs; ++o)
+                if (level.playing[block][(size_t) o])
+                    juce::FloatVectorOperations::add (outputs[o] + done,
+                                                      level.outputs[(size_t) o] + block * level.size
+                                                          + (int) (s.position % level.size), n);
+        }
+
+        s.position += n;
+        done += n;
+
+        if ((s.position & (headSize - 1)) != 0)
+            continue;
+
+        // The convolvers finished their periods' sums in this block's last piece.
+        for (size_t k = 1; k < s.levels.size(); ++k)
+        {
+            auto& level = s.levels[k];
+
+            if ((s.position / headSize) % level.steps != level.steps - 1)
+                continue;
+
+            const auto block = (int) (((s.position / level.size) + 1) & 1);
+
+            for (int o = 0; o < s.numOutputs; ++o)
+            {
+                level.playing[block][(size_t) o] = level.touched[(size_t) o];
+
+                if (! level.touched[(size_t) o])
+                    continue;
+
+                // The sum is cleared before it is used again, so the inverse may destroy it.
+                fftwf_execute_dft_c2r (level.inverse, asComplex (level.sums[(size_t) o]), s.transformInput.data);
+                std::memcpy (level.outputs[(size_t) o] + block * level.size, s.transformInput.data + level.size,
+                             (size_t) level.size * sizeof (float));
+                clearFloats (level.sums[(size_t) o], level.floats);
+                level.touched[(size_t) o] = 0;
+            }
+        }
     }
 }
 
@@ -749,69 +1064,82 @@ void PartitionedConvolver::tailStep (FilterSet& set, int levelIndex, int step, s
 ConvolutionLoader::ConvolutionLoader (int capacity)
     : fifo (juce::jmax (2, capacity)), entries ((size_t) juce::jmax (2, capacity))
 {
+    sem_init (&signal, 0, 0);
     thread = std::thread ([this] { run(); });
 }
 
 ConvolutionLoader::~ConvolutionLoader()
 {
     stopping = true;
+    sem_post (&signal);
     thread.join();
+    sem_destroy (&signal);
+}
+
+void ConvolutionLoader::wake() noexcept
+{
+    // One post per sleep is enough: the round it starts sees everything queued before it.
+    if (! woken.exchange (true))
+        sem_post (&signal);
+}
+
+template <typename Fill>
+bool ConvolutionLoader::enqueue (Client& client, int slot, Fill&& fill) noexcept
+{
+    if (fifo.getFreeSpace() == 0)
+        return false;
+
+    {
+        // The entry becomes readable when the writer goes out of scope, before the wake-up.
+        const auto writer = fifo.write (1);
+        auto& entry = entries[(size_t) (writer.blockSize1 > 0 ? writer.startIndex1 : writer.startIndex2)];
+        entry.client = &client;
+        entry.load.slot = slot;
+        fill (entry.load);
+    }
+
+    wake();
+    return true;
 }
 
 bool ConvolutionLoader::push (Client& client, int slot, juce::AudioBuffer<float>&& buffer, double sampleRate) noexcept
 {
-    if (fifo.getFreeSpace() == 0)
-        return false;
-
-    const auto writer = fifo.write (1);
-    auto& entry = entries[(size_t) (writer.blockSize1 > 0 ? writer.startIndex1 : writer.startIndex2)];
-    entry.client = &client;
-    entry.load.slot = slot;
-    // The entry's buffer was emptied when it was taken, so the caller gets nothing to free.
-    entry.load.buffer = std::move (buffer);
-    entry.load.image = nullptr;
-    entry.load.imageBytes = 0;
-    entry.load.length = 0;
-    entry.load.sampleRate = sampleRate;
-    entry.load.padded = false;
-    return true;
+    return enqueue (client, slot, [&] (Load& load)
+    {
+        // The entry's buffer was emptied when it was taken, so the caller gets nothing to free.
+        load.buffer = std::move (buffer);
+        load.image = nullptr;
+        load.imageBytes = 0;
+        load.length = 0;
+        load.sampleRate = sampleRate;
+        load.padded = false;
+    });
 }
 
 bool ConvolutionLoader::push (Client& client, int slot, const void* image, size_t imageBytes, int length) noexcept
 {
-    if (fifo.getFreeSpace() == 0)
-        return false;
-
-    const auto writer = fifo.write (1);
-    auto& entry = entries[(size_t) (writer.blockSize1 > 0 ? writer.startIndex1 : writer.startIndex2)];
-    entry.client = &client;
-    entry.load.slot = slot;
-    entry.load.image = image;
-    entry.load.imageBytes = imageBytes;
-    entry.load.length = length;
-    entry.load.sampleRate = 0.0;
-    entry.load.padded = false;
-    return true;
+    return pushImage (client, slot, image, imageBytes, length, false, false, 1.0f);
 }
 
 bool ConvolutionLoader::pushPadded (Client& client, int slot, const void* image, size_t imageBytes, int length,
                                     bool stereo, float gain) noexcept
 {
-    if (fifo.getFreeSpace() == 0)
-        return false;
+    return pushImage (client, slot, image, imageBytes, length, true, stereo, gain);
+}
 
-    const auto writer = fifo.write (1);
-    auto& entry = entries[(size_t) (writer.blockSize1 > 0 ? writer.startIndex1 : writer.startIndex2)];
-    entry.client = &client;
-    entry.load.slot = slot;
-    entry.load.image = image;
-    entry.load.imageBytes = imageBytes;
-    entry.load.length = length;
-    entry.load.sampleRate = 0.0;
-    entry.load.padded = true;
-    entry.load.stereo = stereo;
-    entry.load.gain = gain;
-    return true;
+bool ConvolutionLoader::pushImage (Client& client, int slot, const void* image, size_t imageBytes, int length,
+                                   bool padded, bool stereo, float gain) noexcept
+{
+    return enqueue (client, slot, [&] (Load& load)
+    {
+        load.image = image;
+        load.imageBytes = imageBytes;
+        load.length = length;
+        load.sampleRate = 0.0;
+        load.padded = padded;
+        load.stereo = stereo;
+        load.gain = gain;
+    });
 }
 
 void ConvolutionLoader::runPending()
@@ -843,6 +1171,11 @@ void ConvolutionLoader::runPendingLocked()
     // One rebuild per client for a whole batch of loads, in the order the loads came.
     for (auto* client : dirty)
         client->rebuild();
+
+    // Building filters takes far more memory than they keep; give what was freed back to the
+    // system instead of keeping it in the allocator's arenas.
+    if (! dirty.empty())
+        malloc_trim (0);
 
     dirty.clear();
     --busy;
@@ -885,8 +1218,15 @@ void ConvolutionLoader::setBackgroundTask (std::function<void()> task)
 
 void ConvolutionLoader::run()
 {
-    while (! stopping.load())
+    for (;;)
     {
+        while (sem_wait (&signal) != 0 && errno == EINTR) {}
+
+        if (stopping.load())
+            break;
+
+        woken.store (false);
+
         {
             const std::lock_guard<std::mutex> guard (taskLock);
 
@@ -902,7 +1242,8 @@ void ConvolutionLoader::run()
                 client->collectGarbage();
         }
 
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        // The sets just freed are large; the thread runs only when woken, so this is rare.
+        malloc_trim (0);
     }
 }
 
@@ -1062,6 +1403,9 @@ StereoConvolver::StereoConvolver (ConvolutionLoader& sharedLoader)
 {
     response.setSample (0, 0, 1.0f);
     loader.addClient (*this);
+
+    for (auto& channel : channels)
+        channel.setGarbageCollector (&loader);
 }
 
 StereoConvolver::~StereoConvolver()

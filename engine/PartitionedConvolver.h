@@ -9,11 +9,14 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+
+#include <semaphore.h>
 #include <vector>
 
 //==================================================================================================
 /** One background thread that turns loaded responses into convolution filters, in the order the
-    loads were queued, for every convolver of a renderer.
+    loads were queued, for every convolver of a renderer. The thread sleeps until it is woken: by
+    a load, by `wake`, or by a convolver that retired a set for it to free.
 
     `push` is wait-free and allocates nothing, so the audio thread may queue a load; it may be
     called from one thread at a time (the audio thread, or another thread while processing is
@@ -71,6 +74,10 @@ public:
     /** True when no load is queued or being applied. */
     bool isIdle() const noexcept;
 
+    /** Asks the loader thread for a round (e.g. for a background task's new work). Wait-free and
+        lock-free, for any thread including the audio thread. */
+    void wake() noexcept;
+
     /** The lock under which loads are applied; hold it to change a client's layout. */
     std::recursive_mutex& getLock() noexcept { return lock; }
 
@@ -78,7 +85,8 @@ public:
     void removeClient (Client& client);
 
     /** Work the loader thread does on each of its rounds before it applies the queued loads,
-        outside the loader's lock (e.g. a renderer's loads that a parameter change asks for).
+        outside the loader's lock (e.g. a renderer's loads that a parameter change asks for, which
+        then calls `wake`).
         Setting a new one (or none) waits until a round running the old one is over. */
     void setBackgroundTask (std::function<void()> task);
 
@@ -92,6 +100,11 @@ private:
     void run();
     void runPendingLocked();
 
+    template <typename Fill>
+    bool enqueue (Client& client, int slot, Fill&& fill) noexcept;
+    bool pushImage (Client& client, int slot, const void* image, size_t imageBytes, int length, bool padded,
+                    bool stereo, float gain) noexcept;
+
     juce::AbstractFifo fifo;
     std::vector<Entry> entries;
     std::vector<Client*> clients, dirty;
@@ -100,10 +113,14 @@ private:
     std::function<void()> backgroundTask;
     std::atomic<int> busy { 0 };
     std::atomic<bool> stopping { false };
+    std::atomic<bool> woken { false };
+    sem_t signal {};
     std::thread thread;
 
     JUCE_DECLARE_NON_COPYABLE (ConvolutionLoader)
 };
+
+class ConvolutionMix;
 
 //==================================================================================================
 /** Zero-latency, non-uniformly partitioned convolution of one input signal with any number of
@@ -174,6 +191,10 @@ public:
     /** Frees a set the audio thread has retired. */
     void collectGarbage();
 
+    /** The loader whose thread frees this convolver's retired sets: the audio thread wakes it
+        when it retires one (null: `collectGarbage` is called some other way). */
+    void setGarbageCollector (ConvolutionLoader* loader) noexcept { garbageCollector = loader; }
+
     /** A tag of the set in use (0 for a tag it was not given). */
     int getTag (int index) const noexcept;
 
@@ -184,17 +205,28 @@ public:
     /** True while a published set is waiting, warming up or crossfading. */
     bool isInTransition() const noexcept;
 
+    /** True when the input has been silent for long enough that the output is silent too, and no
+        set waits (audio thread). */
+    bool hasRungOut() const noexcept;
+
 private:
     struct Level;
     struct Buffers;
 
-    void processChunk (const float* input, float* const* outputs, int n, float sendGain, bool sendOn) noexcept;
+    friend class ConvolutionMix;
+
+    /** One piece within a head block. Standalone it writes every output; in a mix it adds what it
+        can to the mix's sums and writes the outputs only for what it runs on its own (during a
+        swap), returning whether it did. */
+    bool processChunk (const float* input, float* const* outputs, int n, float sendGain, bool sendOn) noexcept;
     void takePending (int pos, bool sendOn) noexcept;
     void accumulateHeadHistory (FilterSet& set, bool sendOn) noexcept;
     void finishHeadBlock (float sendGain, bool sendOn) noexcept;
-    void computeHead (FilterSet& set, int pos, int n, float* const* outputs, float sendGain, bool sendOn) noexcept;
+    bool computeHead (FilterSet& set, int pos, int n, float* const* outputs, float sendGain, bool sendOn,
+                      bool toMix) noexcept;
     void useIncoming() noexcept;
-    void tailStep (FilterSet& set, int level, int step, std::int64_t period, float sendGain, bool sendOn) noexcept;
+    void tailStep (FilterSet& set, int level, int step, std::int64_t period, float sendGain, bool sendOn,
+                   bool toMix) noexcept;
     void clearState (FilterSet& set) noexcept;
     std::int64_t silenceNeeded (const FilterSet& set) const noexcept;
 
@@ -221,10 +253,54 @@ private:
     std::atomic<FilterSet*> pending { nullptr };
     std::atomic<FilterSet*> retired { nullptr };
     std::atomic<int> tags[maxTags] {};
+    ConvolutionLoader* garbageCollector = nullptr;
+
+    // The mix this convolver adds into while `ConvolutionMix::process` runs it (null standalone),
+    // and whether its current set runs on outputs of its own instead (during a swap).
+    ConvolutionMix* mixTarget = nullptr;
+    bool ownMode = false;
 
     void (*multiplyAdd) (float*, const float*, const float*, int) noexcept = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (PartitionedConvolver)
+};
+
+//==================================================================================================
+/** Several convolvers' outputs summed in the frequency domain: each output of the mix runs one
+    inverse transform per partition size for all of its convolvers, where each convolver on its
+    own runs one per output. The convolvers keep their own inputs, filters and swaps; while one
+    fades between two sets, it runs them on outputs of its own, which are added to the mix's.
+
+    The convolvers must be prepared alike (block size, outputs and capacity) with stagger 0, and
+    run only through `process` from then on, every one from the same `reset` (a convolver skipped
+    for a while must be reset before it runs again). Threads as for `PartitionedConvolver`. */
+class ConvolutionMix
+{
+public:
+    ConvolutionMix();
+    ~ConvolutionMix();
+
+    /** Sizes the sums for convolvers prepared as `like` (message thread, processing stopped). */
+    void prepare (const PartitionedConvolver& like);
+
+    /** Clears the sums and starts the count of samples that every convolver follows. */
+    void reset() noexcept;
+
+    /** Convolves each convolver's input (null: not run in this call) and writes the sum of their
+        outputs into `outputs` (overwritten; not in place). Sends are on at unit gain. */
+    void process (PartitionedConvolver* const* convolvers, const float* const* inputs, int count,
+                  float* const* outputs, int numSamples) noexcept;
+
+private:
+    friend class PartitionedConvolver;
+    struct State;
+
+    float* headSum (int output) noexcept;
+    void addToLevel (int level, int output, const float* spectrum) noexcept;
+
+    std::unique_ptr<State> state;
+
+    JUCE_DECLARE_NON_COPYABLE (ConvolutionMix)
 };
 
 //==================================================================================================

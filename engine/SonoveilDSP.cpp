@@ -11,6 +11,7 @@
 namespace
 {
     constexpr float minus3dB = 0.70710677f;
+    constexpr int centreStrip = 2;
     constexpr float lfeGain = 1.9952623f;         // +6 dB
     constexpr float capturedRoomLfeGain = 1.1885022f; // +1.5 dB more in room 0
     constexpr float defaultLfeCutoffHz = 120.0f;
@@ -34,8 +35,10 @@ SonoveilDSP::SonoveilDSP (int numChannels)
 {
     const int numStrips = juce::jmax (numChannels, 3) - 1;
 
+    // The strips a mix sums share the phase of their longer partitions; the centre, which the
+    // balance moves apart, renders on its own.
     for (int k = 0; k < numStrips; ++k)
-        strips.push_back (std::make_unique<ChannelManager> (convolutionQueue, k));
+        strips.push_back (std::make_unique<ChannelManager> (convolutionQueue, k == centreStrip ? k : 0));
 
     lfeBuffer.clear();
     convolutionQueue.setBackgroundTask ([this] { runRequestedLoads(); });
@@ -63,6 +66,13 @@ void SonoveilDSP::initializeImplementation (const juce::dsp::ProcessSpec& spec)
 
     for (auto& strip : strips)
         strip->initialize (spec, resampledHrirLength);
+
+    stripMix.prepare (strips.front()->getConvolver());
+    stripInputs.setSize (juce::jmax (1, (int) strips.size()), (int) spec.maximumBlockSize);
+    stripInputs.clear();
+    mixedPaths.setSize (4, (int) spec.maximumBlockSize);
+    mixedPaths.clear();
+    ringing.fill (false);
 
     // Second-order sections from the start, so that later redesigns only rewrite coefficients.
     for (auto& filter : lfeFilters)
@@ -365,8 +375,12 @@ void SonoveilDSP::takeRouting (const Routing& routing, bool ringOut) noexcept
         if (after[k] && ! before[k])
             strips[k]->clearHistory();
 
-        if (before[k] && ! after[k] && ringOut)
+        // A mixed strip carries its gain in its input, so it rings out on silence; the centre
+        // renders on its own and fades.
+        if (before[k] && ! after[k] && ringOut && (int) k == centreStrip)
             drainGains[k] = activeRouting.layout == sonoveil::layoutStereo ? 1.0f : RendererTables::positionGain ((int) k);
+
+        ringing[k] = (ringing[k] || (before[k] && ringOut && (int) k != centreStrip)) && ! after[k];
     }
 
     drainRamp.snapTo (1.0f);
@@ -400,56 +414,109 @@ void SonoveilDSP::renderPiece (const juce::AudioBuffer<float>& buffer, int start
     const float* leftBalance = balanceIsSteady ? nullptr : getBalanceGains (0) + start;
     const float* rightBalance = balanceIsSteady ? nullptr : getBalanceGains (1) + start;
 
+    // Every strip but the centre goes into the mix with its loudspeaker's gain on its input.
+    std::array<bool, 16> gathered {};
+    const auto gather = [&] (int k, const float* samples, float gain)
+    {
+        float* sum = stripInputs.getWritePointer (k);
+
+        if (gathered[(size_t) k])
+            juce::FloatVectorOperations::addWithMultiply (sum, samples, gain, numSamples);
+        else
+            juce::FloatVectorOperations::copyWithMultiply (sum, samples, gain, numSamples);
+
+        gathered[(size_t) k] = true;
+    };
+
     if (r.layout == sonoveil::layoutStereo)
     {
-        const int rendered = juce::jmin (numChannels, r.layoutSpeakerCount, r.speakerCount, numStrips);
+        const int rendered = juce::jmin (juce::jmin (numChannels, r.layoutSpeakerCount), r.speakerCount, numStrips, 16);
 
         for (int j = 0; j < rendered; ++j)
-            addToSum (strips[(size_t) j]->processPaths (input (j), numSamples, speakerDelaysBypassed),
-                      start, numSamples, 1.0f, 1.0f, nullptr, nullptr);
+        {
+            if (j == centreStrip)
+                addToSum (strips[(size_t) j]->processPaths (input (j), numSamples, speakerDelaysBypassed),
+                          start, numSamples, 1.0f, 1.0f, nullptr, nullptr);
+            else
+                gather (j, input (j), 1.0f);
+        }
 
         // The balance of a stereo layout acts on the whole pair, after the EQs.
         if (pairBalanceFrom < 0)
             pairBalanceFrom = start;
 
         pairBalanceTo = start + numSamples;
-
-        drainStrips (start, numSamples, speakerDelaysBypassed);
-        return;
     }
-
-    const int rendered = juce::jmin (r.layout == sonoveil::layoutCustom ? numChannels
-                                                                        : juce::jmin (numChannels, r.layoutSpeakerCount, r.speakerCount),
-                                     r.orderSize);
-    const int stripLimit = r.speakerCount <= 2 ? 2 : r.speakerCount - 1;
-
-    for (int j = 0; j < rendered; ++j)
+    else
     {
-        const int slot = r.order[(size_t) j];
+        const int rendered = juce::jmin (r.layout == sonoveil::layoutCustom ? numChannels
+                                                                            : juce::jmin (numChannels, r.layoutSpeakerCount, r.speakerCount),
+                                         r.orderSize);
+        const int stripLimit = r.speakerCount <= 2 ? 2 : r.speakerCount - 1;
 
-        if (slot == RendererTables::lfeSlot)
+        for (int j = 0; j < rendered; ++j)
         {
-            renderLfe (input (j), start, numSamples);
-            continue;
+            const int slot = r.order[(size_t) j];
+
+            if (slot == RendererTables::lfeSlot)
+            {
+                renderLfe (input (j), start, numSamples);
+                continue;
+            }
+
+            const int k = RendererTables::stripForSlot (slot);
+
+            if (k < 0 || k >= numStrips || k >= stripLimit || k >= 16)
+                continue;
+
+            const float positionGain = RendererTables::positionGain (k);
+
+            if (k != centreStrip)
+            {
+                gather (k, input (j), positionGain);
+                continue;
+            }
+
+            // Elsewhere the balance acts on the centre loudspeaker alone.
+            const auto block = strips[(size_t) k]->processPaths (input (j), numSamples, speakerDelaysBypassed);
+
+            if (balanceIsSteady)
+                addToSum (block, start, numSamples, positionGain * steadyBalance[0], positionGain * steadyBalance[1],
+                          nullptr, nullptr);
+            else
+                addToSum (block, start, numSamples, positionGain, positionGain, leftBalance, rightBalance);
         }
+    }
 
-        const int k = RendererTables::stripForSlot (slot);
+    // Strips the routing left out ring out on silence until their responses have decayed.
+    const float* silence = routingScratch.getReadPointer (3);
+    PartitionedConvolver* convolvers[16] {};
+    const float* inputs[16] {};
+    int count = 0;
 
-        if (k < 0 || k >= numStrips || k >= stripLimit)
+    for (int k = 0; k < juce::jmin (numStrips, 16); ++k)
+    {
+        if (! gathered[(size_t) k] && ! ringing[(size_t) k])
             continue;
 
-        const float positionGain = RendererTables::positionGain (k);
-        const auto block = strips[(size_t) k]->processPaths (input (j), numSamples, speakerDelaysBypassed);
-
-        // Elsewhere the balance acts on the centre loudspeaker alone.
-        if (k != 2)
-            addToSum (block, start, numSamples, positionGain, positionGain, nullptr, nullptr);
-        else if (balanceIsSteady)
-            addToSum (block, start, numSamples, positionGain * steadyBalance[0], positionGain * steadyBalance[1],
-                      nullptr, nullptr);
-        else
-            addToSum (block, start, numSamples, positionGain, positionGain, leftBalance, rightBalance);
+        auto& strip = *strips[(size_t) k];
+        inputs[count] = strip.prepareInput (gathered[(size_t) k] ? stripInputs.getReadPointer (k) : silence, numSamples,
+                                            1.0f, speakerDelaysBypassed);
+        convolvers[count++] = &strip.getConvolver();
     }
+
+    if (count > 0)
+    {
+        float* const paths[] = { mixedPaths.getWritePointer (0), mixedPaths.getWritePointer (1),
+                                 mixedPaths.getWritePointer (2), mixedPaths.getWritePointer (3) };
+        stripMix.process (convolvers, inputs, count, paths, numSamples);
+        addToSum (juce::dsp::AudioBlock<float> (mixedPaths).getSubBlock (0, (size_t) numSamples), start, numSamples,
+                  1.0f, 1.0f, nullptr, nullptr);
+    }
+
+    for (int k = 0; k < juce::jmin (numStrips, 16); ++k)
+        if (ringing[(size_t) k] && ! gathered[(size_t) k] && strips[(size_t) k]->getConvolver().hasRungOut())
+            ringing[(size_t) k] = false;
 
     drainStrips (start, numSamples, speakerDelaysBypassed);
 }

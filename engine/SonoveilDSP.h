@@ -13,7 +13,10 @@
 
     Every convolver shares one loader, whose thread makes new filters while the audio thread
     keeps convolving with the old ones; all are zero-latency for any block length, so the
-    renderer adds no latency. Threads as for `SonoveilDSPBase`; the block path allocates nothing (the LFE
+    renderer adds no latency. The strips but the centre carry their position gain on their
+    inputs and are summed in the frequency domain by one mix (one inverse transform per path,
+    ear and partition size for all of them); the centre, which the balance moves apart in the
+    surround layouts, renders on its own. A strip the routing leaves out rings out on silence. Threads as for `SonoveilDSPBase`; the block path allocates nothing (the LFE
     low-passes are redesigned in place, and only when the cut-off changes).
 
     Changes the user makes during playback do not step: the balance moves over a short ramp, the
@@ -113,13 +116,20 @@ private:
     float lastSumMagnitude = 0.0f, lastInputMagnitude = 0.0f, lastOutputMagnitude = 0.0f, lastRoomMagnitude = 0.0f;
 
     bool changesApplyAtOnce() const noexcept override;
+    void wakeLoader() noexcept override { convolutionQueue.wake(); }
 
     // The samples of the block rendered in the stereo layout, whose pair takes the balance.
     int pairBalanceFrom = -1, pairBalanceTo = -1;
     juce::AudioBuffer<float> routingScratch; // the input fade's gains, one faded input, drain gains, silence
 
-    // Strips the new routing left out ring out over a fade instead of stopping dead: the gain
-    // each had in the sum (0: not draining), faded by `drainRamp`.
+    // The strips but the centre, summed in the frequency domain: their gained inputs, the
+    // mix's direct and room paths, and those the routing left out that still ring out.
+    ConvolutionMix stripMix;
+    juce::AudioBuffer<float> stripInputs, mixedPaths;
+    std::array<bool, 16> ringing {};
+
+    // A centre the new routing left out rings out over a fade instead of stopping dead: the gain
+    // it had in the sum (0: not draining), faded by `drainRamp`.
     std::array<float, 16> drainGains {};
     sonoveil::LinearRamp drainRamp;
 

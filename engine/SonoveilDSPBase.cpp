@@ -509,6 +509,7 @@ void SonoveilDSPBase::requestLoads (int newRoom, int model, int amountIndex, boo
     requestedClearField.store (clearFieldOption);
     requestedMinimumPhase.store (minimumPhase);
     requestedLoads.fetch_or (loads);
+    wakeLoader();
 }
 
 void SonoveilDSPBase::runRequestedLoads()

@@ -206,6 +206,9 @@ protected:
         then takes them at once. */
     virtual bool changesApplyAtOnce() const noexcept { return false; }
 
+    /** Wakes the thread that calls `runRequestedLoads` (audio thread: wait- and lock-free). */
+    virtual void wakeLoader() noexcept {}
+
     //==============================================================================================
     virtual void loadRoomSurroundImplementation (const Asset& overallEq, const std::vector<Asset>& speakers,
                                                  const std::vector<Asset>& rooms) = 0;

@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <sys/resource.h>
 #include <thread>
@@ -364,6 +365,12 @@ BENCHMARK (convolveOneSecond)
 
 /** The loaded 7.1.6 renderer for the comparison with zita-convolver; its program folder lasts
     for the whole run. */
+void runWithAssetLibrary (const std::function<void()>& body)
+{
+    ProgramFolder folder;
+    body();
+}
+
 std::unique_ptr<SonoveilDSP> makeLoadedRendererForComparison (int layout, int rate, int block, const char*& error)
 {
     static ProgramFolder folder;

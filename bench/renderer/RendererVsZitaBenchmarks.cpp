@@ -1,14 +1,18 @@
-// The renderer side by side with a zita-convolver matrix holding filters of the same lengths,
-// chained the way the renderer's stages are chained, for 7.1.6 (13 loudspeakers): 13 mono
-// loudspeaker filters, 26 HRIRs, 26 room filters, and two 2x2 bus EQ stages (69 filters).
+// The renderer side by side with zita-convolver doing the same job the way zita is used for it,
+// for 7.1.6 (13 loudspeakers) and 5.1 (5): per loudspeaker a mono loudspeaker filter and an HRIR
+// per ear; then, per ear, one matrix that sums every loudspeaker's direct path and its room
+// filter (scaled by the ambience) into that ear's output, so that zita adds them in the
+// frequency domain; then the pair through two 2x2 bus EQ stages.
 //
 // Both run in the same benchmark run on the same noise, and both are measured in CPU time of the
 // whole process (zita computes its longer partitions on threads of its own; the renderer's
 // loader thread is included too), per second of audio:
-//   renderer_core_fraction   the whole renderer (convolutions, LFE, meter, limiters)
+//   renderer_core_fraction       the whole renderer (convolutions, LFE, meter, limiters)
 //   renderer_nolimiter_fraction  the same with the limiters bypassed
-//   zita_core_fraction       the zita chain
-//   ratio, ratio_nolimiter   the renderer's over zita's
+//   zita_core_fraction           zita, plain mode
+//   zita_vector_core_fraction    zita with its vector mode on
+//   ratio_nolimiter, ratio_vector_nolimiter  the renderer's convolutions over zita's (target <= 1.0
+//                                against vector mode)
 // zita runs with its smallest partition at the block size and its largest at 8192, processing
 // synchronously (it waits for its own threads), so its CPU time is all counted.
 
@@ -28,8 +32,6 @@ std::unique_ptr<SonoveilDSP> makeLoadedRendererForComparison (int layout, int ra
 
 namespace
 {
-    constexpr int numSpeakers = 13;
-
     double processCpuSeconds()
     {
         timespec t {};
@@ -47,23 +49,26 @@ namespace
         return taps;
     }
 
-    /** The renderer's stages as zita matrices: loudspeaker (13 x 13 diagonal), HRIR (13 in, two
-        ears each), room (26 x 26 diagonal), then the summed pair through two 2 x 2 EQ stages. */
+    /** The renderer's job in zita matrices: loudspeaker (n x n diagonal), HRIR (n in, two ears
+        each), the mix (2n in, 2 out: each ear's direct path at -3 dB plus its room filter at the
+        ambience, summed by zita into the ear), then two 2 x 2 EQ stages. */
     class ZitaChain
     {
     public:
-        bool configure (int rate, int block, int hrirLength)
+        bool configure (int speakers, int rate, int block, int hrirLength, bool vectorMode)
         {
+            numSpeakers = speakers;
             const int speakerLength = getIrLength (rate, true) / 2, roomLength = getIrLength (rate, true);
             juce::Random random (7);
             const auto minPart = (uint32_t) juce::jmax ((int) Convproc::MINPART, block);
+            const auto n = (uint32_t) numSpeakers;
 
-            if (speaker.configure (numSpeakers, numSpeakers, (uint32_t) speakerLength, (uint32_t) block, minPart,
-                                   Convproc::MAXPART, 1.0f / numSpeakers) != 0
-                || hrir.configure (numSpeakers, 2 * numSpeakers, (uint32_t) hrirLength, (uint32_t) block, minPart,
-                                   Convproc::MAXPART, 1.0f / numSpeakers) != 0
-                || room.configure (2 * numSpeakers, 2 * numSpeakers, (uint32_t) roomLength, (uint32_t) block, minPart,
-                                   Convproc::MAXPART, 1.0f / (2 * numSpeakers)) != 0)
+            for (auto* stage : { &speaker, &hrir, &mix, &overallEq, &headphoneEq })
+                stage->set_options (vectorMode ? Convproc::OPT_VECTOR_MODE : 0);
+
+            if (speaker.configure (n, n, (uint32_t) speakerLength, (uint32_t) block, minPart, Convproc::MAXPART, 1.0f / n) != 0
+                || hrir.configure (n, 2 * n, (uint32_t) hrirLength, (uint32_t) block, minPart, Convproc::MAXPART, 1.0f / n) != 0
+                || mix.configure (2 * n, 2, (uint32_t) roomLength, (uint32_t) block, minPart, Convproc::MAXPART, 1.0f) != 0)
                 return false;
 
             for (auto* eq : { &overallEq, &headphoneEq })
@@ -79,8 +84,14 @@ namespace
                 {
                     taps = decayingNoise (hrirLength, random);
                     hrir.impdata_create ((uint32_t) j, (uint32_t) (2 * j + ear), 1, taps.data(), 0, hrirLength);
-                    taps = decayingNoise (roomLength, random);
-                    room.impdata_create ((uint32_t) (2 * j + ear), (uint32_t) (2 * j + ear), 1, taps.data(), 0, roomLength);
+
+                    auto room = decayingNoise (roomLength, random);
+
+                    for (auto& tap : room)
+                        tap *= 0.6f;
+
+                    room[0] += 0.70710677f;
+                    mix.impdata_create ((uint32_t) (2 * j + ear), (uint32_t) ear, 1, room.data(), 0, roomLength);
                 }
             }
 
@@ -93,7 +104,7 @@ namespace
                 }
             }
 
-            for (auto* stage : { &speaker, &hrir, &room, &overallEq, &headphoneEq })
+            for (auto* stage : { &speaker, &hrir, &mix, &overallEq, &headphoneEq })
                 if (stage->start_process (0, SCHED_OTHER) != 0)
                     return false;
 
@@ -105,10 +116,10 @@ namespace
         ~ZitaChain()
         {
             if (started)
-                for (auto* stage : { &speaker, &hrir, &room, &overallEq, &headphoneEq })
+                for (auto* stage : { &speaker, &hrir, &mix, &overallEq, &headphoneEq })
                     stage->stop_process();
 
-            for (auto* stage : { &speaker, &hrir, &room, &overallEq, &headphoneEq })
+            for (auto* stage : { &speaker, &hrir, &mix, &overallEq, &headphoneEq })
                 stage->cleanup();
         }
 
@@ -127,21 +138,12 @@ namespace
             hrir.process (true);
 
             for (int k = 0; k < 2 * numSpeakers; ++k)
-                std::copy_n (hrir.outdata ((uint32_t) k), n, room.inpdata ((uint32_t) k));
+                std::copy_n (hrir.outdata ((uint32_t) k), n, mix.inpdata ((uint32_t) k));
 
-            room.process (true);
+            mix.process (true);
 
             for (int ear = 0; ear < 2; ++ear)
-            {
-                float* sum = overallEq.inpdata ((uint32_t) ear);
-                std::fill_n (sum, n, 0.0f);
-
-                for (int j = 0; j < numSpeakers; ++j)
-                {
-                    juce::FloatVectorOperations::addWithMultiply (sum, hrir.outdata ((uint32_t) (2 * j + ear)), 0.70710677f, (int) n);
-                    juce::FloatVectorOperations::addWithMultiply (sum, room.outdata ((uint32_t) (2 * j + ear)), 0.6f, (int) n);
-                }
-            }
+                std::copy_n (mix.outdata ((uint32_t) ear), n, overallEq.inpdata ((uint32_t) ear));
 
             overallEq.process (true);
 
@@ -155,16 +157,19 @@ namespace
         }
 
     private:
-        Convproc speaker, hrir, room, overallEq, headphoneEq;
+        Convproc speaker, hrir, mix, overallEq, headphoneEq;
+        int numSpeakers = 0;
         bool started = false;
         int blockSize = 0;
     };
 
     void rendererAgainstZita (benchmark::State& state)
     {
-        const int rate = (int) state.range (0);
-        const int block = (int) state.range (1);
-        constexpr int layout = 14; // 7.1.6
+        const int layout = (int) state.range (0);
+        const int rate = (int) state.range (1);
+        const int block = (int) state.range (2);
+        const int channels = layout == 3 ? 6 : 14; // 5.1 or 7.1.6, the LFE included
+        const int speakers = channels - 1;
 
         const char* error = nullptr;
         auto renderer = makeLoadedRendererForComparison (layout, rate, block, error);
@@ -175,9 +180,10 @@ namespace
             return;
         }
 
-        ZitaChain zita;
+        ZitaChain plain, vector;
 
-        if (! zita.configure (rate, block, renderer->resampledHrirLength))
+        if (! plain.configure (speakers, rate, block, renderer->resampledHrirLength, false)
+            || ! vector.configure (speakers, rate, block, renderer->resampledHrirLength, true))
         {
             state.SkipWithError ("zita-convolver could not be configured");
             return;
@@ -187,12 +193,20 @@ namespace
         juce::AudioBuffer<float> noise (16, rate), buffer (16, block), pair (2, block);
         noise.clear();
 
-        for (int channel = 0; channel < 14; ++channel)
+        for (int channel = 0; channel < channels; ++channel)
             for (int i = 0; i < rate; ++i)
                 noise.setSample (channel, i, 0.2f * (2.0f * random.nextFloat() - 1.0f));
 
+        // zita's inputs are the loudspeakers only (the renderer's LFE is a low-pass, not a
+        // convolution).
+        juce::AudioBuffer<float> speakerNoise (speakers, rate);
+
+        for (int j = 0, channel = 0; channel < channels; ++channel)
+            if (channel != 3)
+                speakerNoise.copyFrom (j++, 0, noise, channel, 0, rate);
+
         const int blocksPerSecond = rate / block;
-        double rendererTime = 0.0, rendererNoLimiterTime = 0.0, zitaTime = 0.0;
+        double rendererTime = 0.0, rendererNoLimiterTime = 0.0, zitaTime = 0.0, zitaVectorTime = 0.0;
         juce::int64 seconds = 0;
 
         const auto renderSecond = [&] (bool limiterBypassed)
@@ -215,18 +229,23 @@ namespace
             return processCpuSeconds() - begin;
         };
 
+        const auto zitaSecond = [&] (ZitaChain& chain)
+        {
+            const double begin = processCpuSeconds();
+
+            for (int b = 0; b < blocksPerSecond; ++b)
+                chain.process (speakerNoise, b * block, pair);
+
+            benchmark::DoNotOptimize (pair.getReadPointer (0));
+            return processCpuSeconds() - begin;
+        };
+
         for (auto _ : state)
         {
             rendererTime += renderSecond (false);
             rendererNoLimiterTime += renderSecond (true);
-
-            const double begin = processCpuSeconds();
-
-            for (int b = 0; b < blocksPerSecond; ++b)
-                zita.process (noise, b * block, pair);
-
-            zitaTime += processCpuSeconds() - begin;
-            benchmark::DoNotOptimize (pair.getReadPointer (0));
+            zitaTime += zitaSecond (plain);
+            zitaVectorTime += zitaSecond (vector);
             ++seconds;
         }
 
@@ -234,14 +253,17 @@ namespace
         state.counters["renderer_core_fraction"] = rendererTime / audioSeconds;
         state.counters["renderer_nolimiter_fraction"] = rendererNoLimiterTime / audioSeconds;
         state.counters["zita_core_fraction"] = zitaTime / audioSeconds;
-        state.counters["ratio"] = rendererTime / zitaTime;
+        state.counters["zita_vector_core_fraction"] = zitaVectorTime / audioSeconds;
         state.counters["ratio_nolimiter"] = rendererNoLimiterTime / zitaTime;
+        state.counters["ratio_vector_nolimiter"] = rendererNoLimiterTime / zitaVectorTime;
+        state.counters["ratio_vector"] = rendererTime / zitaVectorTime;
+        state.counters["ratio_vector_target"] = 1.0;
     }
 }
 
 BENCHMARK (rendererAgainstZita)
-    ->ArgNames ({ "rate", "block" })
-    ->ArgsProduct ({ { 48000, 96000 }, { 128, 512 } })
+    ->ArgNames ({ "layout", "rate", "block" })
+    ->ArgsProduct ({ { 14, 3 }, { 48000 }, { 128, 512 } })
     ->Unit (benchmark::kMillisecond)
     ->MinTime (3.0)
     ->UseRealTime();

@@ -266,6 +266,118 @@ TEST (PartitionedConvolver, ASetArrivingInSilenceIsUsedAtOnce)
     EXPECT_LT (errorDb (directConvolution (filters[0].taps, x), y[0]), -100.0);
 }
 
+TEST (ConvolutionMix, SumsItsConvolversAsTheyWouldSumAloneThroughSwapsAndSkippedPartitions)
+{
+    // Three convolvers of two outputs, once summed by a mix and once each on its own, fed the
+    // same noise in irregular calls. Convolver 1 swaps to a longer set, convolver 2 to one that
+    // fits the head partition (its longer transforms stop) and then back to a long one.
+    constexpr int numConvolvers = 3, length = 160000;
+    constexpr int swapLonger = 20000, swapShorter = 50000, swapBack = 80000;
+    const int lengths[numConvolvers] = { 20000, 9000, 3000 };
+
+    std::vector<float> inputs[numConvolvers];
+    std::vector<std::vector<PartitionedConvolver::Filter>> filters (numConvolvers);
+    PartitionedConvolver mixed[numConvolvers], alone[numConvolvers];
+
+    for (int c = 0; c < numConvolvers; ++c)
+    {
+        inputs[c] = noise (length, 70 + (unsigned) c);
+        filters[(size_t) c].resize (2);
+
+        for (int o = 0; o < 2; ++o)
+        {
+            filters[(size_t) c][(size_t) o].output = o;
+            filters[(size_t) c][(size_t) o].taps = randomResponse (lengths[c], 80 + (unsigned) (2 * c + o));
+        }
+
+        for (auto* convolver : { &mixed[c], &alone[c] })
+        {
+            convolver->prepare (48000.0, 256, 2, 24000);
+            convolver->install (convolver->makeFilterSet (filters[(size_t) c]));
+        }
+    }
+
+    ConvolutionMix mix;
+    mix.prepare (mixed[0]);
+
+    const auto swap = [&] (int c, int newLength, unsigned seed)
+    {
+        for (int o = 0; o < 2; ++o)
+            filters[(size_t) c][(size_t) o].taps = randomResponse (newLength, seed + (unsigned) o);
+
+        for (auto* convolver : { &mixed[c], &alone[c] })
+            convolver->publish (convolver->makeFilterSet (filters[(size_t) c]));
+    };
+
+    std::vector<float> fromMix[2], fromAlone[2];
+
+    for (int o = 0; o < 2; ++o)
+    {
+        fromMix[o].assign ((size_t) length, 0.0f);
+        fromAlone[o].assign ((size_t) length, 0.0f);
+    }
+
+    std::mt19937 random (6);
+    std::vector<float> scratch[2] { std::vector<float> (256), std::vector<float> (256) };
+
+    for (int start = 0; start < length;)
+    {
+        if (start >= swapLonger && start - swapLonger < 256) swap (1, 20000, 90);
+        if (start >= swapShorter && start - swapShorter < 256) swap (2, 1000, 92);
+        if (start >= swapBack && start - swapBack < 256) swap (2, 18000, 94);
+
+        const int n = juce::jmin (std::uniform_int_distribution<int> (1, 256) (random), length - start);
+        PartitionedConvolver* members[numConvolvers] {};
+        const float* memberInputs[numConvolvers] {};
+
+        for (int c = 0; c < numConvolvers; ++c)
+        {
+            members[c] = &mixed[c];
+            memberInputs[c] = inputs[c].data() + start;
+            float* outputs[] = { scratch[0].data(), scratch[1].data() };
+            alone[c].process (inputs[c].data() + start, outputs, n, 0.0f, false);
+
+            for (int o = 0; o < 2; ++o)
+                for (int i = 0; i < n; ++i)
+                    fromAlone[o][(size_t) (start + i)] += scratch[(size_t) o][(size_t) i];
+        }
+
+        float* outputs[] = { fromMix[0].data() + start, fromMix[1].data() + start };
+        mix.process (members, memberInputs, numConvolvers, outputs, n);
+        start += n;
+    }
+
+    const auto window = [] (const std::vector<float>& y, int from, int to)
+    {
+        return std::vector<float> (y.begin() + from, y.begin() + to);
+    };
+
+    for (int o = 0; o < 2; ++o)
+    {
+        SCOPED_TRACE (o);
+
+        // The same sum sample for sample, through the swap to a longer set as well (a mix waits
+        // for the longer of the two sets before it fades, as the convolver alone does here).
+        EXPECT_LT (errorDb (window (fromAlone[o], 0, swapShorter), window (fromMix[o], 0, swapShorter)), -100.0);
+
+        // Once the swaps to the shorter set and back are over, both give the new filters exactly.
+        std::vector<float> expected ((size_t) length, 0.0f);
+
+        for (int c = 0; c < numConvolvers; ++c)
+        {
+            const auto& taps = filters[(size_t) c][(size_t) o].taps;
+            const auto y = convolveResponses (inputs[c].data(), length, taps.data(), (int) taps.size(), 1.0);
+
+            for (int i = 0; i < length; ++i)
+                expected[(size_t) i] += y[(size_t) i];
+        }
+
+        const int settled = swapBack + 60000;
+        EXPECT_LT (errorDb (window (expected, settled, length), window (fromMix[o], settled, length)), -100.0);
+        EXPECT_LT (errorDb (window (expected, settled, length), window (fromAlone[o], settled, length)), -100.0);
+    }
+}
+
 TEST (PartitionedConvolver, EverySimdVariantComputesTheSameMultiplyAdd)
 {
     using namespace sonoveil::convolution;
@@ -348,4 +460,61 @@ TEST (PartitionedConvolver, AudioThreadNeitherAllocatesNorLocksWhileFiltersAreBu
     const auto seenAllocations = probe.count(), seenLocks = probe.lockCount();
     EXPECT_EQ (seenAllocations, 2);
     EXPECT_EQ (seenLocks, 1);
+}
+
+TEST (ConvolutionLoader, SleepsUntilWorkIsQueuedAndStillFreesWhatTheAudioThreadRetires)
+{
+    ConvolutionLoader loader;
+    StereoConvolver convolver (loader);
+    convolver.prepare ({ 48000.0, 128, 2 });
+    std::atomic<int> rounds { 0 };
+    loader.setBackgroundTask ([&rounds] { ++rounds; });
+
+    // Nothing queued: the thread stays asleep (it once woke every 2 ms).
+    std::this_thread::sleep_for (std::chrono::milliseconds (200));
+    EXPECT_LE (rounds.load(), 1);
+
+    // An asked-for round runs promptly.
+    const int before = rounds.load();
+    loader.wake();
+
+    for (int k = 0; k < 5000 && rounds.load() == before; ++k)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+    EXPECT_GT (rounds.load(), before);
+
+    // Two loads in a row: the second is taken only once the set the first one replaced has been
+    // freed, so the thread must wake for the retired set as well as for the loads.
+    auto buffer = makeNoise (2, 128, 0.5f, 62);
+
+    for (const int length : { 3000, 5000 })
+    {
+        juce::AudioBuffer<float> response (2, length);
+        response.clear();
+        response.setSample (0, 0, 1.0f);
+        response.setSample (1, length - 1, 0.5f);
+        convolver.loadResponse (std::move (response), 48000.0);
+
+        for (int block = 0; block < 50000 && convolver.getCurrentIRSize() != length; ++block)
+        {
+            juce::dsp::AudioBlock<float> audio (buffer);
+            convolver.process (juce::dsp::ProcessContextReplacing<float> (audio));
+            std::this_thread::sleep_for (std::chrono::microseconds (100));
+        }
+
+        EXPECT_EQ (convolver.getCurrentIRSize(), length);
+    }
+
+    // Let the last fade finish and its retired set be freed; then the thread sleeps again.
+    for (int block = 0; block < 40; ++block)
+    {
+        juce::dsp::AudioBlock<float> audio (buffer);
+        convolver.process (juce::dsp::ProcessContextReplacing<float> (audio));
+    }
+
+    std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    const int settled = rounds.load();
+    std::this_thread::sleep_for (std::chrono::milliseconds (200));
+    EXPECT_LE (rounds.load() - settled, 1);
+    loader.setBackgroundTask ({});
 }

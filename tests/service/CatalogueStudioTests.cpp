@@ -60,6 +60,44 @@ namespace
         EXPECT_EQ (studio.tileState, 3);
     }
 
+    TEST_F (StudioCatalogue, PicturesAreDecodedOnlyWhenFirstDrawn)
+    {
+        // The catalogue is built with the processor; an instance without an editor never draws.
+        CorvexStudios studios (loader);
+        auto& studio = onlyStudio (studios);
+        EXPECT_FALSE (studio.thumbnail.isDecoded());
+
+        for (const auto& picture : studio.pageImages)
+            EXPECT_FALSE (picture.isDecoded());
+
+        int overlays = 0;
+
+        for (auto* page : studio.speakerPages)
+        {
+            for (const auto& overlay : page->speakers)
+            {
+                if (overlay == nullptr)
+                    continue;
+
+                ++overlays;
+
+                for (const auto* picture : { &overlay->inactiveImage, &overlay->hoveredImage, &overlay->soloedImage,
+                                             &overlay->silentImage })
+                    EXPECT_FALSE (picture->isDecoded());
+            }
+        }
+
+        EXPECT_GT (overlays, 0);
+
+        // Drawing the studio's tile decodes its thumbnail, and only that.
+        juce::Image canvas (juce::Image::ARGB, studio.getWidth(), studio.getHeight(), true);
+        juce::Graphics g (canvas);
+        studio.paint (g);
+        EXPECT_TRUE (studio.thumbnail.isDecoded());
+        EXPECT_EQ (imageIdOf (studio.thumbnail), 18);
+        EXPECT_FALSE (studio.pageImages[0].isDecoded());
+    }
+
     TEST_F (StudioCatalogue, DescriptionPagesInOrder)
     {
         struct ExpectedPage

@@ -118,7 +118,7 @@ void StudioMenuDescriptionPanel::paint (juce::Graphics& g)
 
     if (signature >= 0 && signature < 2 && signature < (int) currentStudio->pageImages.size())
     {
-        const auto& image = currentStudio->pageImages[(size_t) signature];
+        const auto& image = currentStudio->pageImages[(size_t) signature].get();
 
         if (image.isValid())
             g.drawImage (image, signatureArea().toFloat(), juce::RectanglePlacement::stretchToFit);
