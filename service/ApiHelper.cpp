@@ -4,6 +4,7 @@
 #include "identity/SabrelAPI.h"
 #include "service/ServiceRequests.h"
 #include "identity/platform/DataFolder.h"
+#include "service/platform/HttpsClient.h"
 
 #include "storage/AssetsLoader.h"
 #include <SonoveilSettings.h>
@@ -175,12 +176,20 @@ void ApiHelper::runPass() noexcept
 {
     juce::Thread::setCurrentThreadName ("SonoveilSync");
 
+    // Every request and download of the pass ends within a few tens of milliseconds of the
+    // shut-down, so that closing a plug-in never waits on the network.
+    const sonoveil::platform::ScopedTransferAbort abortOnShutDown (shuttingDown);
+
     try
     {
-        fetchVideoURLs();
-        runStatusCheck();
-        fetchResources();
-        downloadResourcesIfNeeded();
+        for (auto step : { &ApiHelper::fetchVideoURLs, &ApiHelper::runStatusCheck,
+                           &ApiHelper::fetchResources, &ApiHelper::downloadResourcesIfNeeded })
+        {
+            if (shuttingDown.load())
+                break;
+
+            (this->*step)();
+        }
     }
     catch (...)
     {
@@ -309,10 +318,14 @@ void ApiHelper::runStatusCheck()
 
     juce::String execId, message;
     int status = -1, returnCode = -1;
+    const bool usable = ! isStandInAnswer (answer);
     const auto* object = handleResponse (answer, execId, status, returnCode, message);
-    store.createData (user.profileName, object);
 
-    const bool unanswered = status == -1 && returnCode == -1;
+    if (usable)
+        store.createData (user.profileName, object);
+
+    // A server's error page is as good as silence: the check is tried again soon.
+    const bool unanswered = (status == -1 && returnCode == -1) || ! usable;
 
     if (! unanswered)
         store.setForceDownloadFlag (user.profileName, true);

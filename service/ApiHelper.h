@@ -83,8 +83,9 @@ namespace corvex
             profile id or waits for the ear photograph. */
         ApiHelper (ComboBoxPersistenceManager& store, AssetsLoader& assetsLoader, HeadphoneResourceListener& listener);
 
-        /** Raises `shuttingDown` and waits until a running pass has ended: an EQ-library download
-            loop stops at its next library, a request in flight runs to its end. */
+        /** Raises `shuttingDown` and waits until a running pass has ended: a request or download
+            in flight ends within a few tens of milliseconds, with nothing of it kept, and the
+            remaining steps are skipped. */
         ~ApiHelper() override;
 
         /** Starts a pass unless one is running. */

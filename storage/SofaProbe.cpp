@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -76,7 +77,11 @@ namespace
         ::_exit (0);
     }
 
-    bool judgeInChild (const void* data, size_t numBytes, int timeLimitMilliseconds)
+    /** How long the wait for the child sleeps at most before it looks at the cancel request. */
+    constexpr int cancelPollMs = 20;
+
+    /** The verdict; none when the calling thread was asked to stop before the child gave one. */
+    std::optional<bool> judgeInChild (const void* data, size_t numBytes, int timeLimitMilliseconds)
     {
         int fds[2];
 
@@ -103,6 +108,7 @@ namespace
         // itself. End of file without a verdict means the child crashed.
         char verdict = 'n';
         bool answered = false;
+        bool cancelled = false;
         const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeLimitMilliseconds;
 
         for (;;)
@@ -112,10 +118,17 @@ namespace
             if (now >= deadline)
                 break;
 
-            pollfd entry { fds[0], POLLIN, 0 };
-            const int ready = ::poll (&entry, 1, (int) (deadline - now));
+            // A worker whose owner goes away (an editor closing) must not wait out the limit.
+            if (juce::Thread::currentThreadShouldExit())
+            {
+                cancelled = true;
+                break;
+            }
 
-            if (ready < 0 && errno == EINTR)
+            pollfd entry { fds[0], POLLIN, 0 };
+            const int ready = ::poll (&entry, 1, (int) juce::jmin (deadline - now, (juce::uint32) cancelPollMs));
+
+            if (ready == 0 || (ready < 0 && errno == EINTR))
                 continue;
 
             if (ready > 0)
@@ -128,6 +141,9 @@ namespace
         ::kill (child, SIGKILL);   // a hung child; harmless for one that has ended
 
         while (::waitpid (child, nullptr, 0) < 0 && errno == EINTR) {}
+
+        if (cancelled)
+            return std::nullopt;
 
         return answered && verdict == 'y';
     }
@@ -157,8 +173,13 @@ bool isSofaDataSafeToRead (const void* data, size_t numBytes, int timeLimitMilli
             return known->second;
     }
 
-    const bool safe = judgeInChild (data, numBytes, timeLimitMilliseconds);
+    const auto judged = judgeInChild (data, numBytes, timeLimitMilliseconds);
 
+    // A judgement broken off is no verdict: the bytes are judged afresh next time.
+    if (! judged.has_value())
+        return false;
+
+    const bool safe = *judged;
     const std::lock_guard<std::mutex> guard (verdictLock);
     verdicts.emplace (digest, safe);
     return safe;

@@ -10,7 +10,9 @@ namespace sonoveil
     is remembered for the rest of the run by the bytes' digest, so each profile is judged once.
 
     Any thread but the audio thread; blocks for at most `timeLimitMilliseconds` (and a fork).
-    False for null or empty data and whenever the child could not be started. */
+    False for null or empty data and whenever the child could not be started. On a
+    `juce::Thread` asked to exit, the wait ends within a few tens of milliseconds: false, and no
+    verdict is remembered. */
 bool isSofaDataSafeToRead (const void* data, size_t numBytes, int timeLimitMilliseconds);
 
 /** The same with the process's time limit (see setSofaProbeTimeLimit). */

@@ -9,6 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <set>
+#include <thread>
+
+#include <signal.h>
+#include <unistd.h>
 
 namespace
 {
@@ -170,7 +175,7 @@ TEST_F (WorkerThreadTest, RequestsCarryTheMembersOfTheirKind)
 
 TEST_F (WorkerThreadTest, WithoutAnAnswerCodesAreMinusOneAndTheStoreStaysAsItWas)
 {
-    service->setAnswers ("/credential-generator/v1.0", R"({"status": 503, "text": "down for maintenance"})");
+    service->setAnswers ("/credential-generator/v1.0", R"({"drop": true})");
     Owner<corvex::CredentialGeneratorThread> owner;
     owner.worker.email = ada;
     owner.worker.store = fixture.store.get();
@@ -189,13 +194,21 @@ TEST_F (WorkerThreadTest, WithoutAnAnswerCodesAreMinusOneAndTheStoreStaysAsItWas
     EXPECT_TRUE (response->execId.isEmpty() && response->message.isEmpty());
     EXPECT_TRUE (fixture.store->getUserNames().empty());
 
-    // An answer of another status reaches the owner but makes no record either.
+    // An answer of another status reaches the owner but makes no record either; so does a
+    // server's error page, as the server error it is.
     service->setAnswers ("/credential-generator/v1.0",
                          json (R"({"status_code": 401, "return_code": 2, "exec_id": "e9", "message": "no"})"));
     delivered = false;
     ASSERT_TRUE (runToCallback (owner.worker, delivered));
     EXPECT_EQ (response->status, 401);
     EXPECT_EQ (response->execId, "e9");
+    EXPECT_TRUE (fixture.store->getUserNames().empty());
+
+    service->setAnswers ("/credential-generator/v1.0", R"({"status": 503, "text": "<html>down for maintenance</html>"})");
+    delivered = false;
+    ASSERT_TRUE (runToCallback (owner.worker, delivered));
+    EXPECT_EQ (response->status, 503);
+    EXPECT_TRUE (response->execId.isEmpty());
     EXPECT_TRUE (fixture.store->getUserNames().empty());
 }
 
@@ -309,7 +322,7 @@ TEST_F (RoadOfOneRequest, PersonalisedProfileFromEMailToStoredFile)
     pull.worker.email = ada;
     pull.worker.store = fixture.store.get();
     ASSERT_TRUE (step (pull, [] (const juce::String&, int code, int, int genericStatus, int genericReturnCode,
-                                 const juce::String&, bool newProfile, bool saved)
+                                 const juce::String&, bool newProfile, bool saved, bool)
     {
         EXPECT_EQ (code, 200);
         EXPECT_EQ (genericStatus, -1);
@@ -328,7 +341,7 @@ TEST_F (RoadOfOneRequest, PersonalisedProfileFromEMailToStoredFile)
     service->reset();
     service->setAnswers ("/pull-client/v1.1", json (R"({"status_code": 200, "urls": [{"hrtf_id": "hrtf_ada_1", "hrtf_url": ")"
                                                         + origin + R"(/files/hrtf_ada_1.sofa"}]})"));
-    ASSERT_TRUE (step (pull, [] (const juce::String&, int, int, int, int, const juce::String&, bool newProfile, bool saved)
+    ASSERT_TRUE (step (pull, [] (const juce::String&, int, int, int, int, const juce::String&, bool newProfile, bool saved, bool)
     {
         EXPECT_FALSE (newProfile);
         EXPECT_FALSE (saved);
@@ -349,7 +362,7 @@ TEST_F (RoadOfOneRequest, GenericProfileFromEMailToStoredFile)
     pull.worker.generic = true;
     pull.worker.store = fixture.store.get();
     ASSERT_TRUE (step (pull, [] (const juce::String&, int code, int, int genericStatus, int genericReturnCode,
-                                 const juce::String&, bool newProfile, bool saved)
+                                 const juce::String&, bool newProfile, bool saved, bool)
     {
         EXPECT_EQ (code, 200);
         EXPECT_EQ (genericStatus, 200);
@@ -388,7 +401,7 @@ protected:
         owner.worker.email = ada;
         owner.worker.generic = generic;
         owner.worker.store = fixture.store.get();
-        owner.worker.callback = [&] (const juce::String&, int, int, int genericStatus, int, const juce::String&, bool newProfile, bool saved)
+        owner.worker.callback = [&] (const juce::String&, int, int, int genericStatus, int, const juce::String&, bool newProfile, bool saved, bool)
         {
             result = { true, genericStatus, newProfile, saved };
         };
@@ -581,6 +594,123 @@ TEST_F (PullClientTest, NoProfileFileExistsWhileTheDownloadRunsAndACancelLeavesN
     EXPECT_FALSE (delivered);
     EXPECT_FALSE (profileFile ("profile_new").exists());
     EXPECT_EQ (fixture.load (ada).hrtf_id, "hrtf_v1");
+}
+
+/** Stops (SIGSTOP) every child process this process starts while it lives, as a profile
+    reader that loops would sit: the profile check then waits on it. */
+class ChildStopper
+{
+public:
+    ChildStopper() : existing (children())
+    {
+        watcher = std::thread ([this]
+        {
+            while (! done.load())
+            {
+                for (const auto pid : children())
+                    if (existing.count (pid) == 0 && stopped.insert (pid).second)
+                    {
+                        ::kill (pid, SIGSTOP);
+                        stoppedAny = true;
+                    }
+
+                std::this_thread::sleep_for (std::chrono::microseconds (200));
+            }
+        });
+    }
+
+    ~ChildStopper()
+    {
+        done = true;
+        watcher.join();
+    }
+
+    bool stoppedOne() const { return stoppedAny.load(); }
+
+private:
+    static std::set<pid_t> children()
+    {
+        std::set<pid_t> found;
+
+        for (const auto& entry : juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
+        {
+            // "pid (name) state ppid ...": the name may hold spaces, the last ')' ends it.
+            const auto stat = entry.getChildFile ("stat").loadFileAsString();
+            const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), true);
+
+            if (fields.size() > 2 && fields[2].getIntValue() == ::getpid())
+                found.insert (entry.getFileName().getIntValue());
+        }
+
+        return found;
+    }
+
+    const std::set<pid_t> existing;
+    std::set<pid_t> stopped;   // the watcher's only
+    std::atomic<bool> stoppedAny { false };
+    std::atomic<bool> done { false };
+    std::thread watcher;
+};
+
+TEST_F (PullClientTest, ClosingWhileTheProfileIsCheckedLeavesAtOnceAndTheCheckIsNotRemembered)
+{
+    // Bytes never checked before in this process (a verdict is remembered by digest).
+    auto bytes = sofaBytes();
+    const auto tail = juce::Uuid().toString();
+    bytes.append (tail.toRawUTF8(), (size_t) tail.getNumBytesAsUTF8());
+    const auto file = writePlainFile ("unchecked.sofa", bytes);
+    answerPersonal ("profile_probe", fileAnswer (file));
+
+    bool delivered = false;
+    bool stoppedAChild = false;
+    juce::uint32 closeTime = 0;
+
+    {
+        const ChildStopper stopper;
+        auto owner = std::make_unique<Owner<corvex::PullClientThread>>();
+        owner->worker.email = ada;
+        owner->worker.store = fixture.store.get();
+        owner->worker.callback = [&] (auto&&...) { delivered = true; };
+        owner->worker.startThread();
+
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return stopper.stoppedOne() || delivered; }, 10000));
+        stoppedAChild = stopper.stoppedOne();
+
+        const auto start = juce::Time::getMillisecondCounter();
+        owner.reset();
+        closeTime = juce::Time::getMillisecondCounter() - start;
+    }
+
+    ASSERT_TRUE (stoppedAChild) << "the profile was never checked in a child";
+    EXPECT_LT (closeTime, 200u) << "closing waited out the profile check";
+    runMessageLoopFor (100);
+    EXPECT_FALSE (delivered);
+    EXPECT_FALSE (profileFile ("profile_probe").exists());
+
+    // The broken-off check counts for nothing: the same bytes are checked afresh and pass.
+    const auto result = pull (false);
+    EXPECT_TRUE (result.delivered);
+    EXPECT_TRUE (result.saved);
+    EXPECT_TRUE (profileFile ("profile_probe").existsAsFile());
+}
+
+TEST_F (WorkerThreadTest, AUserRemovedWhileTheirStatusCheckRunsStaysRemoved)
+{
+    fixture.addUser (ada);
+    service->setAnswers ("/status-check/v1.0", json (R"({"status_code": 200, "exec_id": "late"})", R"("delay": 0.5)"));
+
+    bool delivered = false;
+    Owner<corvex::StatusCheckThread> owner;
+    owner.worker.email = ada;
+    owner.worker.store = fixture.store.get();
+    owner.worker.callback = [&] (auto&&...) { delivered = true; };
+    owner.worker.startThread();
+
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! service->getRequests ("/status-check/v1.0").isEmpty(); }));
+    ASSERT_TRUE (fixture.store->removeUser (ada));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return delivered; }));
+
+    EXPECT_TRUE (fixture.store->getUserNames().empty()) << "the late answer brought the user back";
 }
 
 //==================================================================================================

@@ -178,7 +178,7 @@ void EnterEmailComponent::requestPin()
     repaint();
 }
 
-void EnterEmailComponent::pinRequestFinished (const juce::String&, int status, int returnCode, const juce::String& serviceMessage)
+void EnterEmailComponent::pinRequestFinished (const juce::String& execId, int status, int returnCode, const juce::String& serviceMessage)
 {
     setControlsEnabled (true);
 
@@ -198,7 +198,7 @@ void EnterEmailComponent::pinRequestFinished (const juce::String&, int status, i
     {
         // No record is left behind for an address the service refused.
         store.removeUser (info);
-        setMessage (serviceMessage);
+        setMessage (onboarding::refusalText (status, execId, serviceMessage));
     }
 
     messageShown = true;

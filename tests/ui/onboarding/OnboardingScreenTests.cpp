@@ -101,6 +101,10 @@ TEST_F (ScreenTest, EmailPinRequestOutcomes)
         { "accepted", json (R"({"status_code": 200, "return_code": 0})"), {}, true, true },
         { "refused", json (R"({"status_code": 400, "return_code": 2, "message": "Not this address"})"), "Not this address", false, false },
         { "no answer", R"({"drop": true})", connectionText, false, false },
+        { "server error", json (R"({"exec_id": "e1", "status_code": 500, "return_code": 0, "message": "Internal server error"})"),
+          "Internal server error. Please contact support at " + onboarding::getSupportAddress() + ". Your support ID is : e1", false, false },
+        { "a proxy's error page", R"({"status": 502, "text": "<html>Bad gateway</html>"})",
+          "Server error (502). Please contact support at " + onboarding::getSupportAddress(), false, false },
     };
 
     for (const auto& c : cases)
