@@ -9,11 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <set>
-#include <thread>
-
-#include <signal.h>
-#include <unistd.h>
 
 namespace
 {
@@ -596,69 +591,9 @@ TEST_F (PullClientTest, NoProfileFileExistsWhileTheDownloadRunsAndACancelLeavesN
     EXPECT_EQ (fixture.load (ada).hrtf_id, "hrtf_v1");
 }
 
-/** Stops (SIGSTOP) every child process this process starts while it lives, as a profile
-    reader that loops would sit: the profile check then waits on it. */
-class ChildStopper
-{
-public:
-    ChildStopper() : existing (children())
-    {
-        watcher = std::thread ([this]
-        {
-            while (! done.load())
-            {
-                for (const auto pid : children())
-                    if (existing.count (pid) == 0 && stopped.insert (pid).second)
-                    {
-                        ::kill (pid, SIGSTOP);
-                        stoppedAny = true;
-                    }
-
-                std::this_thread::sleep_for (std::chrono::microseconds (200));
-            }
-        });
-    }
-
-    ~ChildStopper()
-    {
-        done = true;
-        watcher.join();
-    }
-
-    bool stoppedOne() const { return stoppedAny.load(); }
-
-private:
-    static std::set<pid_t> children()
-    {
-        std::set<pid_t> found;
-
-        for (const auto& entry : juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
-        {
-            // "pid (name) state ppid ...": the name may hold spaces, the last ')' ends it.
-            const auto stat = entry.getChildFile ("stat").loadFileAsString();
-            const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), true);
-
-            if (fields.size() > 2 && fields[2].getIntValue() == ::getpid())
-                found.insert (entry.getFileName().getIntValue());
-        }
-
-        return found;
-    }
-
-    const std::set<pid_t> existing;
-    std::set<pid_t> stopped;   // the watcher's only
-    std::atomic<bool> stoppedAny { false };
-    std::atomic<bool> done { false };
-    std::thread watcher;
-};
-
 TEST_F (PullClientTest, ClosingWhileTheProfileIsCheckedLeavesAtOnceAndTheCheckIsNotRemembered)
 {
-    // Bytes never checked before in this process (a verdict is remembered by digest).
-    auto bytes = sofaBytes();
-    const auto tail = juce::Uuid().toString();
-    bytes.append (tail.toRawUTF8(), (size_t) tail.getNumBytesAsUTF8());
-    const auto file = writePlainFile ("unchecked.sofa", bytes);
+    const auto file = writePlainFile ("unchecked.sofa", makeUncheckedSofaBytes());
     answerPersonal ("profile_probe", fileAnswer (file));
 
     bool delivered = false;
