@@ -451,7 +451,25 @@ void ApiHelper::downloadExternalHeadphonesIfNeeded()
                 continue;
         }
 
-        downloadLibrary (toString (model.dylib_x86), name);
+        {
+            // Told to the interface, which says "still downloading" only while this runs.
+            struct InFlight
+            {
+                InFlight (ApiHelper& o, const juce::String& library) : owner (o) { set (library); }
+                ~InFlight() { set ({}); }
+
+                void set (const juce::String& library)
+                {
+                    const std::lock_guard<std::recursive_mutex> guard (owner.dataLock);
+                    owner.libraryInFlight = library;
+                }
+
+                ApiHelper& owner;
+            };
+
+            const InFlight inFlight (*this, name);
+            downloadLibrary (toString (model.dylib_x86), name);
+        }
 
         if (! messageManagerExists())
             return;
@@ -515,6 +533,12 @@ HeadphoneResource ApiHelper::getHeadphoneResource() const
 {
     const std::lock_guard<std::recursive_mutex> guard (dataLock);
     return headphoneResource;
+}
+
+bool ApiHelper::isDownloadingLibrary (const juce::String& libraryName) const
+{
+    const std::lock_guard<std::recursive_mutex> guard (dataLock);
+    return libraryName.isNotEmpty() && libraryName == libraryInFlight;
 }
 
 void ApiHelper::updateHeadphoneResourcesFromFile (const juce::String& path)

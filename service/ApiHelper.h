@@ -123,6 +123,10 @@ namespace corvex
         /** A copy of the current list. Any thread. */
         HeadphoneResource getHeadphoneResource() const;
 
+        /** Whether the pass is downloading this EQ library now; never for an empty name. Any
+            thread. */
+        bool isDownloadingLibrary (const juce::String& libraryName) const;
+
         //==============================================================================================
         ComboBoxPersistenceManager& store;
         AssetsLoader& assetsLoader;
@@ -163,7 +167,10 @@ namespace corvex
 
         HeadphoneResourceListener& headphoneResourceListener;
 
-        /** Guards `headphoneResource`, `videoURLs` and `parser`. */
+        /** The EQ library the pass is downloading; empty between downloads. Under `dataLock`. */
+        juce::String libraryInFlight;
+
+        /** Guards `headphoneResource`, `videoURLs`, `parser` and `libraryInFlight`. */
         mutable std::recursive_mutex dataLock;
 
     private:

@@ -528,6 +528,10 @@ TEST_F (SyncTest, DestroyingTheClientEndsEveryStepTheServiceHoldsAtOnce)
         client->timerCallback();
         ASSERT_TRUE (runMessageLoopUntil ([&] { return ! service->getRequests (c.heldPath).isEmpty(); }));
 
+        // Only the library's own download tells the interface that it is downloading.
+        EXPECT_EQ (client->isDownloadingLibrary ("libHeld.so"), juce::String (c.heldPath) == "/eq/libHeld.3.so");
+        EXPECT_FALSE (client->isDownloadingLibrary ({}));
+
         const auto start = juce::Time::getMillisecondCounter();
         client.reset();
         EXPECT_LT (juce::Time::getMillisecondCounter() - start, 200u) << "closing the plug-in waited on the service";
