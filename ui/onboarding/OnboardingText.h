@@ -10,6 +10,10 @@ namespace onboarding
     /** Shown whenever the service gave no usable answer (no full stop at the end). */
     inline const juce::String connectionMessage { "Thank you for using Halvern Sonoveil. Please check your internet connection to continue" };
 
+    /** Shown while a request the user waits for has been unanswered for `slowRequestNoticeMs`. */
+    inline const juce::String waitingForServerText { "Still waiting for the server. Please check your internet connection if this takes long." };
+    inline constexpr int slowRequestNoticeMs = 3000;
+
     /** The address users write to, quoted in the service error texts. */
     juce::String getSupportAddress();
 

@@ -261,7 +261,7 @@ TEST_F (EditorClosingTest, ClosingWhileTheServiceHoldsARequestReturnsAtOnce)
         }
 
         ASSERT_TRUE (pumpUntil ([&] { return requestsTo (c.path) == 1; }));
-        EXPECT_TRUE (screen.busy);
+        EXPECT_TRUE (c.withUser ? screen.busy : screen.checkingForUpdates);
 
         const auto start = juce::Time::getMillisecondCounter();
         editor.reset();
