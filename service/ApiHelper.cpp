@@ -127,6 +127,7 @@ ApiHelper::ApiHelper (ComboBoxPersistenceManager& accountStore, AssetsLoader& lo
 ApiHelper::~ApiHelper()
 {
     shuttingDown.exchange (true);
+    passAbort.exchange (true);
     stopTimer();
 
     // A pass waiting for the message thread to call the listener must not wait for us.
@@ -145,8 +146,18 @@ ApiHelper::~ApiHelper()
 
 void ApiHelper::timerCallback()
 {
-    if (passRunning.load() || shuttingDown.load())
+    if (shuttingDown.load())
         return;
+
+    if (passRunning.load())
+    {
+        // A check asked for while the pass serves another (a user switch) must not wait behind
+        // the pass's requests: the pass ends at once and the next tick starts one for it.
+        if (statusRequested.load() && ! passServesRequest.load())
+            passAbort.exchange (true);
+
+        return;
+    }
 
     runThread();
 }
@@ -163,6 +174,8 @@ void ApiHelper::runThread()
         if (passThread.joinable())
             passThread.join();
 
+        passAbort.exchange (shuttingDown.load());
+        passServesRequest.exchange (statusRequested.load());
         passThread = std::thread ([this] { runPass(); });
     }
     catch (...)
@@ -177,15 +190,15 @@ void ApiHelper::runPass() noexcept
     juce::Thread::setCurrentThreadName ("SonoveilSync");
 
     // Every request and download of the pass ends within a few tens of milliseconds of the
-    // shut-down, so that closing a plug-in never waits on the network.
-    const sonoveil::platform::ScopedTransferAbort abortOnShutDown (shuttingDown);
+    // shut-down or of an abort, so that closing a plug-in never waits on the network.
+    const sonoveil::platform::ScopedTransferAbort abortOnShutDown (passAbort);
 
     try
     {
         for (auto step : { &ApiHelper::fetchVideoURLs, &ApiHelper::runStatusCheck,
                            &ApiHelper::fetchResources, &ApiHelper::downloadResourcesIfNeeded })
         {
-            if (shuttingDown.load())
+            if (shuttingDown.load() || passAbort.load())
                 break;
 
             (this->*step)();
@@ -311,7 +324,13 @@ void ApiHelper::runStatusCheck()
 
     const auto user = getSelectedUser();
     const auto answer = callEndpoint (statusEndpoint, user.profileName, {}, true, false, true, true, false, user, true, false);
+
+    // Broken off for a newer request: that one is still to be served, by the next pass.
+    if (passAbort.load())
+        return;
+
     statusRequested.exchange (false);
+    passServesRequest.exchange (false);
 
     if (! messageManagerExists())
         return;

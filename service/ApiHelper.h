@@ -152,8 +152,17 @@ namespace corvex
         std::atomic<bool> shuttingDown { false };
 
         /** Raised by the editor when it asks for a status check; lowered by the check. While it is
-            up, the EQ-library download loop stops before its next library. */
+            up, the EQ-library download loop stops before its next library, and a tick during a
+            pass that did not start for it ends that pass at once. */
         std::atomic<bool> statusRequested { false };
+
+        /** Ends the running pass's request in flight and its remaining steps: raised by the
+            destructor, and by a tick that finds a status check asked for which the running pass
+            does not serve. Lowered when a pass starts. */
+        std::atomic<bool> passAbort { false };
+
+        /** The running pass started with a status check asked for, and has not finished it. */
+        std::atomic<bool> passServesRequest { false };
 
         /** After each status check: whether a status-check listener was there to be told. */
         std::atomic<bool> listenerNotified { true };
