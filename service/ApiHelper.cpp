@@ -4,6 +4,7 @@
 #include "identity/SabrelAPI.h"
 #include "service/ServiceRequests.h"
 #include "identity/platform/DataFolder.h"
+#include "service/platform/HttpsClient.h"
 
 #include "storage/AssetsLoader.h"
 #include <SonoveilSettings.h>
@@ -126,6 +127,7 @@ ApiHelper::ApiHelper (ComboBoxPersistenceManager& accountStore, AssetsLoader& lo
 ApiHelper::~ApiHelper()
 {
     shuttingDown.exchange (true);
+    passAbort.exchange (true);
     stopTimer();
 
     // A pass waiting for the message thread to call the listener must not wait for us.
@@ -144,8 +146,18 @@ ApiHelper::~ApiHelper()
 
 void ApiHelper::timerCallback()
 {
-    if (passRunning.load() || shuttingDown.load())
+    if (shuttingDown.load())
         return;
+
+    if (passRunning.load())
+    {
+        // A check asked for while the pass serves another (a user switch) must not wait behind
+        // the pass's requests: the pass ends at once and the next tick starts one for it.
+        if (statusRequested.load() && ! passServesRequest.load())
+            passAbort.exchange (true);
+
+        return;
+    }
 
     runThread();
 }
@@ -162,6 +174,8 @@ void ApiHelper::runThread()
         if (passThread.joinable())
             passThread.join();
 
+        passAbort.exchange (shuttingDown.load());
+        passServesRequest.exchange (statusRequested.load());
         passThread = std::thread ([this] { runPass(); });
     }
     catch (...)
@@ -175,12 +189,20 @@ void ApiHelper::runPass() noexcept
 {
     juce::Thread::setCurrentThreadName ("SonoveilSync");
 
+    // Every request and download of the pass ends within a few tens of milliseconds of the
+    // shut-down or of an abort, so that closing a plug-in never waits on the network.
+    const sonoveil::platform::ScopedTransferAbort abortOnShutDown (passAbort);
+
     try
     {
-        fetchVideoURLs();
-        runStatusCheck();
-        fetchResources();
-        downloadResourcesIfNeeded();
+        for (auto step : { &ApiHelper::fetchVideoURLs, &ApiHelper::runStatusCheck,
+                           &ApiHelper::fetchResources, &ApiHelper::downloadResourcesIfNeeded })
+        {
+            if (shuttingDown.load() || passAbort.load())
+                break;
+
+            (this->*step)();
+        }
     }
     catch (...)
     {
@@ -302,17 +324,27 @@ void ApiHelper::runStatusCheck()
 
     const auto user = getSelectedUser();
     const auto answer = callEndpoint (statusEndpoint, user.profileName, {}, true, false, true, true, false, user, true, false);
+
+    // Broken off for a newer request: that one is still to be served, by the next pass.
+    if (passAbort.load())
+        return;
+
     statusRequested.exchange (false);
+    passServesRequest.exchange (false);
 
     if (! messageManagerExists())
         return;
 
     juce::String execId, message;
     int status = -1, returnCode = -1;
+    const bool usable = ! isStandInAnswer (answer);
     const auto* object = handleResponse (answer, execId, status, returnCode, message);
-    store.createData (user.profileName, object);
 
-    const bool unanswered = status == -1 && returnCode == -1;
+    if (usable)
+        store.createData (user.profileName, object);
+
+    // A server's error page is as good as silence: the check is tried again soon.
+    const bool unanswered = (status == -1 && returnCode == -1) || ! usable;
 
     if (! unanswered)
         store.setForceDownloadFlag (user.profileName, true);
@@ -438,7 +470,25 @@ void ApiHelper::downloadExternalHeadphonesIfNeeded()
                 continue;
         }
 
-        downloadLibrary (toString (model.dylib_x86), name);
+        {
+            // Told to the interface, which says "still downloading" only while this runs.
+            struct InFlight
+            {
+                InFlight (ApiHelper& o, const juce::String& library) : owner (o) { set (library); }
+                ~InFlight() { set ({}); }
+
+                void set (const juce::String& library)
+                {
+                    const std::lock_guard<std::recursive_mutex> guard (owner.dataLock);
+                    owner.libraryInFlight = library;
+                }
+
+                ApiHelper& owner;
+            };
+
+            const InFlight inFlight (*this, name);
+            downloadLibrary (toString (model.dylib_x86), name);
+        }
 
         if (! messageManagerExists())
             return;
@@ -502,6 +552,12 @@ HeadphoneResource ApiHelper::getHeadphoneResource() const
 {
     const std::lock_guard<std::recursive_mutex> guard (dataLock);
     return headphoneResource;
+}
+
+bool ApiHelper::isDownloadingLibrary (const juce::String& libraryName) const
+{
+    const std::lock_guard<std::recursive_mutex> guard (dataLock);
+    return libraryName.isNotEmpty() && libraryName == libraryInFlight;
 }
 
 void ApiHelper::updateHeadphoneResourcesFromFile (const juce::String& path)

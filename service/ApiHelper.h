@@ -83,8 +83,9 @@ namespace corvex
             profile id or waits for the ear photograph. */
         ApiHelper (ComboBoxPersistenceManager& store, AssetsLoader& assetsLoader, HeadphoneResourceListener& listener);
 
-        /** Raises `shuttingDown` and waits until a running pass has ended: an EQ-library download
-            loop stops at its next library, a request in flight runs to its end. */
+        /** Raises `shuttingDown` and waits until a running pass has ended: a request or download
+            in flight ends within a few tens of milliseconds, with nothing of it kept, and the
+            remaining steps are skipped. */
         ~ApiHelper() override;
 
         /** Starts a pass unless one is running. */
@@ -122,6 +123,10 @@ namespace corvex
         /** A copy of the current list. Any thread. */
         HeadphoneResource getHeadphoneResource() const;
 
+        /** Whether the pass is downloading this EQ library now; never for an empty name. Any
+            thread. */
+        bool isDownloadingLibrary (const juce::String& libraryName) const;
+
         //==============================================================================================
         ComboBoxPersistenceManager& store;
         AssetsLoader& assetsLoader;
@@ -147,8 +152,17 @@ namespace corvex
         std::atomic<bool> shuttingDown { false };
 
         /** Raised by the editor when it asks for a status check; lowered by the check. While it is
-            up, the EQ-library download loop stops before its next library. */
+            up, the EQ-library download loop stops before its next library, and a tick during a
+            pass that did not start for it ends that pass at once. */
         std::atomic<bool> statusRequested { false };
+
+        /** Ends the running pass's request in flight and its remaining steps: raised by the
+            destructor, and by a tick that finds a status check asked for which the running pass
+            does not serve. Lowered when a pass starts. */
+        std::atomic<bool> passAbort { false };
+
+        /** The running pass started with a status check asked for, and has not finished it. */
+        std::atomic<bool> passServesRequest { false };
 
         /** After each status check: whether a status-check listener was there to be told. */
         std::atomic<bool> listenerNotified { true };
@@ -162,7 +176,10 @@ namespace corvex
 
         HeadphoneResourceListener& headphoneResourceListener;
 
-        /** Guards `headphoneResource`, `videoURLs` and `parser`. */
+        /** The EQ library the pass is downloading; empty between downloads. Under `dataLock`. */
+        juce::String libraryInFlight;
+
+        /** Guards `headphoneResource`, `videoURLs`, `parser` and `libraryInFlight`. */
         mutable std::recursive_mutex dataLock;
 
     private:

@@ -302,7 +302,9 @@ void ComboBoxPersistenceManager::createData (const juce::String& name, const juc
     if (statusAnswer == nullptr)
         return;
 
-    changeRecord (name, WhenMissing::create, [&] (juce::ValueTree& record, bool isNew)
+    // Only into a record that still exists: a user removed while the check was in flight stays
+    // removed.
+    changeRecord (name, WhenMissing::skip, [&] (juce::ValueTree& record, bool)
     {
         record.setProperty (key::timestamp, member (*statusAnswer, "timestamp"), nullptr);
         record.setProperty (key::execId, member (*statusAnswer, "exec_id"), nullptr);
@@ -311,12 +313,6 @@ void ComboBoxPersistenceManager::createData (const juce::String& name, const juc
         updateSoftwareUpdateInfo (record, childObject (*statusAnswer, "software_update_info"));
         updateHalvernUpdateInfo (record, childObject (*statusAnswer, "halvern_update_info"));
         updateGenericHrtfUpdateInfo (record, childObject (*statusAnswer, "generic_hrtf_update_check"));
-
-        if (isNew)
-        {
-            record.setProperty (key::profileName, name, nullptr);
-            record.setProperty (key::localMachineId, getLocalMachineID(), nullptr);
-        }
     });
 }
 

@@ -61,7 +61,7 @@ namespace corvex
             while the store holds no user is the first-time user. */
         void createData (const juce::String& name, bool personal);
 
-        /** Merges a status-check answer into the user's record, making it when missing. */
+        /** Merges a status-check answer into the user's record; nothing when there is none. */
         void createData (const juce::String& name, const juce::DynamicObject* statusAnswer);
 
         /** Keeps the QR-code answer's codes in an existing record. */

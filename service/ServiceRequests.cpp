@@ -67,21 +67,33 @@ juce::String getClientName()
     return clientName;
 }
 
+namespace
+{
+    /** The type of the stand-in for an answer that came but could not be used. */
+    class StandInAnswer final : public juce::DynamicObject {};
+
+    sonoveil::platform::HttpsResponse sendToService (const juce::String& subPathWithClientName, const juce::String& body, bool post)
+    {
+        const auto settings = getServiceSettings();
+        const auto origin = settings.origin.isNotEmpty() ? settings.origin : juce::String (sonoveil::settings::serviceOrigin);
+
+        auto request = makeRequest (settings, origin.trimCharactersAtEnd ("/") + "/" + subPathWithClientName);
+        request.deadlineMs = settings.requestDeadlineMs;
+        request.method = post ? "POST" : "GET";
+        request.body = body;
+        request.extraHeaders = requestHeaders;
+        request.maximumBytes = settings.maximumAnswerBytes;
+
+        return sonoveil::platform::performHttpsRequest (request);
+    }
+}
+
 std::unique_ptr<juce::InputStream> getInputStream (const juce::String& subPathWithClientName,
                                                    const juce::String& body,
                                                    int* statusCode,
                                                    bool post)
 {
-    const auto settings = getServiceSettings();
-    const auto origin = settings.origin.isNotEmpty() ? settings.origin : juce::String (sonoveil::settings::serviceOrigin);
-
-    auto request = makeRequest (settings, origin.trimCharactersAtEnd ("/") + "/" + subPathWithClientName);
-    request.method = post ? "POST" : "GET";
-    request.body = body;
-    request.extraHeaders = requestHeaders;
-    request.maximumBytes = settings.maximumAnswerBytes;
-
-    auto response = sonoveil::platform::performHttpsRequest (request);
+    auto response = sendToService (subPathWithClientName, body, post);
 
     if (statusCode != nullptr)
         *statusCode = response.statusCode;
@@ -93,19 +105,35 @@ std::unique_ptr<juce::InputStream> getInputStream (const juce::String& subPathWi
     return std::make_unique<juce::MemoryInputStream> (std::move (response.body));
 }
 
+bool isStandInAnswer (const juce::var& answer)
+{
+    return dynamic_cast<const StandInAnswer*> (answer.getDynamicObject()) != nullptr;
+}
+
 juce::var callEndpoint (const juce::String& endpoint, const juce::String& body, bool post, bool)
 {
-    int status = 0;
-    // The client name is query text; encoded, no value can add parameters or change the path.
-    auto stream = getInputStream (endpoint + juce::URL::addEscapeChars (clientName, true), body, &status, post);
+    using Outcome = sonoveil::platform::HttpsResponse::Outcome;
 
-    if (stream == nullptr)
+    // The client name is query text; encoded, no value can add parameters or change the path.
+    const auto response = sendToService (endpoint + juce::URL::addEscapeChars (clientName, true), body, post);
+
+    // A body that broke off would parse as something it is not.
+    if (response.outcome != Outcome::complete && response.outcome != Outcome::tooLong)
         return {};
 
-    auto answer = juce::JSON::parse (stream->readEntireStreamAsString());
+    auto answer = response.outcome == Outcome::complete ? juce::JSON::parse (juce::String::createStringFromData (response.body.getData(), static_cast<int> (response.body.getSize()))) : juce::var();
 
-    if (auto* object = answer.getDynamicObject(); object != nullptr && ! object->hasProperty ("status_code"))
-        object->setProperty ("status_code", status);
+    if (answer.getDynamicObject() == nullptr)
+    {
+        // The service was reached and answered with something else (a proxy's error page,
+        // garbage, a flood): a fault of the server, not of the user's connection.
+        auto* standIn = new StandInAnswer();
+        standIn->setProperty ("status_code", response.statusCode >= 400 ? response.statusCode : unusableAnswerStatus);
+        return juce::var (standIn);
+    }
+
+    if (auto* object = answer.getDynamicObject(); ! object->hasProperty ("status_code"))
+        object->setProperty ("status_code", response.statusCode);
 
     return answer;
 }
@@ -252,12 +280,14 @@ juce::MemoryBlock downloadToMemoryBlock (juce::String& url, int& length)
     for (int attempt = 0; attempt < maximumDownloadAttempts && result.getSize() < settings.maximumDownloadBytes; ++attempt)
     {
         auto request = makeRequest (settings, url);
+        request.deadlineMs = settings.downloadDeadlineMs;
         request.maximumBytes = settings.maximumDownloadBytes - result.getSize();
 
         const auto response = sonoveil::platform::performHttpsRequest (request);
 
         // An error status is a page about the failure, never the file.
         if (response.outcome == sonoveil::platform::HttpsResponse::Outcome::failed
+            || response.outcome == sonoveil::platform::HttpsResponse::Outcome::tooLong
             || response.statusCode < 200 || response.statusCode > 299)
             break;
 

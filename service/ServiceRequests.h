@@ -23,6 +23,12 @@ namespace corvex
         /** Connection set-up, and any later stretch without data, of requests and downloads. */
         int timeoutMs = 60000;
 
+        /** The whole of one request, however steadily the service trickles its answer. */
+        int requestDeadlineMs = 60000;
+
+        /** The whole of one download attempt: files run to hundreds of megabytes. */
+        int downloadDeadlineMs = 600000;
+
         size_t maximumAnswerBytes = 8 * 1024 * 1024;
 
         /** Bound of one download, all its attempts together (profiles and EQ libraries are the
@@ -47,10 +53,17 @@ namespace corvex
                                                        bool post);
 
     /** Sends the body to the endpoint (sub-path ending with "client_name=") and returns the
-        parsed JSON answer; void when there was none or it was not JSON. An answer object
-        without "status_code" gets the HTTP status under that name. The last argument has no
-        effect. */
+        parsed JSON answer; void when no answer came (no connection, a refused certificate, a
+        time-out, a cut answer). An answer object without "status_code" gets the HTTP status
+        under that name. An answer that came but cannot be used (not a JSON object, or longer
+        than the client takes) is a server error: a stand-in object holding only "status_code",
+        the HTTP status when it is an error status, else `unusableAnswerStatus`, which
+        `isStandInAnswer` tells apart. The last argument has no effect. */
     juce::var callEndpoint (const juce::String& endpoint, const juce::String& body, bool post, bool reserved);
+
+    /** Whether an answer of `callEndpoint` is its stand-in for an answer that could not be used:
+        it says what went wrong, but holds nothing to keep. */
+    bool isStandInAnswer (const juce::var& answer);
 
     /** Builds the request body from the flags and the record (members in the service's order:
         client key, product, user, device, credential, profile info, software check, update,
@@ -95,6 +108,9 @@ namespace corvex
     /** Whether a download of `downloadToMemoryBlock` is whole: an announced length above 0
         that equals the block's size. */
     bool downloadSucceeded (const juce::MemoryBlock& block, int length) noexcept;
+
+    /** The status given to an answer that came with a success status but cannot be read. */
+    inline constexpr int unusableAnswerStatus = 502;
 
     /** The status check, asked by the background sync and by the onboarding's workers. */
     inline constexpr const char* statusEndpoint = "status-check/v1.0?client_name=";

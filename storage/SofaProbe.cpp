@@ -127,6 +127,10 @@ namespace
         ::_exit (0);
     }
 
+    /** How long a wait for a verdict sleeps at most before it looks at the cancel request. */
+    constexpr int cancelPollMs = 20;
+
+    /** Not judged when the child could not start or the calling thread was asked to stop. */
     Verdict judgeInChild (const void* data, size_t numBytes, int timeLimitMilliseconds)
     {
         int fds[2];
@@ -154,6 +158,7 @@ namespace
         // itself. End of file without a verdict means the child crashed.
         char verdict = 'n';
         bool answered = false;
+        bool cancelled = false;
         const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeLimitMilliseconds;
 
         for (;;)
@@ -163,10 +168,17 @@ namespace
             if (now >= deadline)
                 break;
 
-            pollfd entry { fds[0], POLLIN, 0 };
-            const int ready = ::poll (&entry, 1, (int) (deadline - now));
+            // A worker whose owner goes away (an editor closing) must not wait out the limit.
+            if (juce::Thread::currentThreadShouldExit())
+            {
+                cancelled = true;
+                break;
+            }
 
-            if (ready < 0 && errno == EINTR)
+            pollfd entry { fds[0], POLLIN, 0 };
+            const int ready = ::poll (&entry, 1, (int) juce::jmin (deadline - now, (juce::uint32) cancelPollMs));
+
+            if (ready == 0 || (ready < 0 && errno == EINTR))
                 continue;
 
             if (ready > 0)
@@ -179,6 +191,10 @@ namespace
         ::kill (child, SIGKILL);   // a hung child; harmless for one that has ended
 
         while (::waitpid (child, nullptr, 0) < 0 && errno == EINTR) {}
+
+        // A judgement broken off is no verdict: the bytes are judged afresh next time.
+        if (cancelled)
+            return Verdict::notJudged;
 
         // A child that hung, crashed or could not read the bytes refuses them alike.
         return answered && verdict == 'y' ? Verdict::safe : Verdict::refused;
@@ -222,8 +238,13 @@ bool isSofaDataSafeToRead (const void* data, size_t numBytes, int timeLimitMilli
             if (beingJudged.count (digest) == 0)
                 break;
 
-            if (verdictGiven.wait_until (guard, deadline) == std::cv_status::timeout
-                && beingJudged.count (digest) != 0)
+            // Woken now and then to see whether the calling thread is asked to stop.
+            const auto wake = juce::jmin (deadline, std::chrono::steady_clock::now()
+                                                        + std::chrono::milliseconds (cancelPollMs));
+            verdictGiven.wait_until (guard, wake);
+
+            if (beingJudged.count (digest) != 0
+                && (std::chrono::steady_clock::now() >= deadline || juce::Thread::currentThreadShouldExit()))
                 return false;
         }
 

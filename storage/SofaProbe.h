@@ -13,7 +13,8 @@ namespace sonoveil
 
     Any thread but the audio thread; blocks for at most `timeLimitMilliseconds` (and a fork),
     also while another thread judges the same bytes. False for null or empty data and whenever
-    the child could not be started. */
+    the child could not be started. On a `juce::Thread` asked to exit, the wait ends within a few
+    tens of milliseconds: false, and no verdict is remembered. */
 bool isSofaDataSafeToRead (const void* data, size_t numBytes, int timeLimitMilliseconds);
 
 /** The same with the process's time limit (see setSofaProbeTimeLimit). */

@@ -107,7 +107,7 @@ void StatusCheckThread::run()
     // The record's ids make the request carry the two profile-update checks.
     const auto answer = request (statusEndpoint, email, {}, true, false, true, true, false, record, false);
 
-    if (auto* accounts = store.load())
+    if (auto* accounts = store.load(); accounts != nullptr && ! isStandInAnswer (answer.value))
         accounts->createData (email, answer.object);
 
     delivery.post (cancelled, callback, answer.execId, answer.status, answer.returnCode, answer.message);
@@ -142,7 +142,7 @@ void QrCodeGeneratorThread::run()
         imageOk = downloadSucceeded (image, length);
     }
 
-    if (auto* accounts = store.load())
+    if (auto* accounts = store.load(); accounts != nullptr && ! isStandInAnswer (answer.value))
         accounts->updateQRInfo (email, answer.object);
 
     delivery.post (cancelled, callback, answer.execId, answer.status, answer.returnCode, answer.message,
@@ -162,10 +162,11 @@ void PullClientThread::run()
     int genericReturnCode = -1;
     bool newProfile = false;
     bool saved = false;
+    bool damaged = false;
 
     // Downloads the profile into memory and stores it whole; false when the run was cancelled
     // meanwhile (nothing is written then and nothing is reported).
-    const auto fetchAndStore = [this] (juce::String url, const juce::File& file, bool& stored)
+    const auto fetchAndStore = [this, &damaged] (juce::String url, const juce::File& file, bool& stored)
     {
         int length = -1;
         const auto profile = downloadToMemoryBlock (url, length);
@@ -173,8 +174,9 @@ void PullClientThread::run()
         if (cancelled.load())
             return false;
 
-        stored = store.load() != nullptr && downloadSucceeded (profile, length)
-              && profiles::storeProfile (file, profile);
+        // Told apart from a failed write, which is the disk's fault, not the download's.
+        damaged = ! downloadSucceeded (profile, length) || ! profiles::isReadableProfile (profile.getData(), profile.getSize());
+        stored = store.load() != nullptr && ! damaged && profiles::storeProfile (file, profile);
         return true;
     };
 
@@ -230,7 +232,7 @@ void PullClientThread::run()
     }
 
     delivery.post (cancelled, callback, answer.execId, answer.status, answer.returnCode, genericStatus,
-                   genericReturnCode, answer.message, newProfile, saved);
+                   genericReturnCode, answer.message, newProfile, saved, damaged);
 }
 
 //==================================================================================================

@@ -182,13 +182,15 @@ namespace corvex
         SOFA file whose enciphered form deciphers again, and renamed into place. A file already
         under the id counts as present only when it deciphers to a readable SOFA file. A failed or
         cancelled download changes no file and no record. `newProfile`: a new profile was
-        offered; `saved`: it is in the folder and recorded. */
+        offered; `saved`: it is in the folder and recorded; `damaged`: its download broke off or
+        its bytes are no readable profile, so nothing could be saved. */
     class PullClientThread : public juce::Thread
     {
     public:
         using Callback = std::function<void (const juce::String& execId, int status, int returnCode,
                                              int genericStatus, int genericReturnCode,
-                                             const juce::String& message, bool newProfile, bool saved)>;
+                                             const juce::String& message, bool newProfile, bool saved,
+                                             bool damaged)>;
 
         PullClientThread();
         ~PullClientThread() override;

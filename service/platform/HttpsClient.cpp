@@ -48,6 +48,18 @@ namespace
         int timeoutMs = 0;
         curl_off_t lastProgress = -1;
         juce::uint32 lastProgressTime = 0;
+
+        int deadlineMs = 0;
+        juce::uint32 startTime = 0;
+
+        /** Asked to stop, or past the whole request's deadline. */
+        bool shouldEnd() const noexcept
+        {
+            if (ScopedTransferAbort::shouldAbort())
+                return true;
+
+            return deadlineMs > 0 && juce::Time::getMillisecondCounter() - startTime > static_cast<juce::uint32> (deadlineMs);
+        }
     };
 
     size_t writeBody (char* data, size_t size, size_t count, void* user)
@@ -88,7 +100,7 @@ namespace
     {
         auto& transfer = *static_cast<Transfer*> (user);
 
-        if (ScopedTransferAbort::shouldAbort())
+        if (transfer.shouldEnd())
             return 1;
 
         if (transfer.timeoutMs <= 0)
@@ -147,7 +159,7 @@ namespace
     /** curl_easy_perform, except that the wait for the other side is cut into short stretches
         between which the abort flags are read: the easy interface may sleep up to a second
         between progress calls while nothing arrives. */
-    CURLcode performAbortably (CURL* handle)
+    CURLcode performAbortably (CURL* handle, const Transfer& transfer)
     {
         std::unique_ptr<CURLM, MultiDeleter> multi (curl_multi_init());
 
@@ -177,7 +189,7 @@ namespace
                 break;
             }
 
-            if (ScopedTransferAbort::shouldAbort())
+            if (transfer.shouldEnd())
                 break;
 
             if (curl_multi_poll (multi.get(), nullptr, 0, abortPollMs, nullptr) != CURLM_OK)
@@ -230,6 +242,8 @@ HttpsResponse performHttpsRequest (const HttpsRequest& request)
         transfer.maximumBytes = request.maximumBytes;
         transfer.timeoutMs = request.timeoutMs;
         transfer.lastProgressTime = juce::Time::getMillisecondCounter();
+        transfer.deadlineMs = request.deadlineMs;
+        transfer.startTime = transfer.lastProgressTime;
 
         const std::string url = request.url.toStdString();
         const std::string body = request.body.toStdString();
@@ -275,7 +289,7 @@ HttpsResponse performHttpsRequest (const HttpsRequest& request)
         if (! ok)
             return response;
 
-        const auto result = performAbortably (handle);
+        const auto result = performAbortably (handle, transfer);
 
         long code = 0;
         curl_easy_getinfo (handle, CURLINFO_RESPONSE_CODE, &code);
@@ -283,7 +297,11 @@ HttpsResponse performHttpsRequest (const HttpsRequest& request)
         curl_easy_getinfo (handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
 
         if (transfer.tooLong || result == CURLE_FILESIZE_EXCEEDED)
+        {
+            response.outcome = HttpsResponse::Outcome::tooLong;
+            response.statusCode = static_cast<int> (code);
             return response;
+        }
 
         if (result == CURLE_OK)
             response.outcome = HttpsResponse::Outcome::complete;

@@ -26,6 +26,10 @@ namespace sonoveil::platform
             direction; 0 or less means no limit. */
         int timeoutMs = 60000;
 
+        /** Limits the whole request, from its start to the last byte, however steadily the other
+            side trickles; 0 or less means no limit. Passing it ends the request like a time-out. */
+        int deadlineMs = 0;
+
         int maximumRedirects = 5;
 
         /** An answer (decoded) longer than this, or announcing a longer length, is refused. */
@@ -41,8 +45,11 @@ namespace sonoveil::platform
         enum class Outcome
         {
             /** No answer: refused or failed connection, certificate or protocol refused, time-out
-                before the answer's headers, too many redirects, answer too long. */
+                before the answer's headers, too many redirects. */
             failed,
+            /** An answer came but was longer than `maximumBytes`; nothing of it is returned
+                except the status. */
+            tooLong,
             /** The headers of the final answer arrived but its body broke off. */
             interrupted,
             complete

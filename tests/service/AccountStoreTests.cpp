@@ -290,15 +290,13 @@ TEST_F (AccountStoreTest, RecordsAreMadeWithTheirFirstTimeFlag)
     EXPECT_FALSE (load (ada).isFirstTimeUser);
     EXPECT_EQ (store.getUserNames(), (std::vector<std::string> { "ada@example.org", "bob@example.org" }));
 
-    // A status check of someone unknown makes a record without the sign-in flags.
+    // A status answer for someone without a record (removed while the check ran) makes none.
+    const auto savesBefore = counter.saves.load();
     store.createData ("cy@example.org", json (R"({"exec_id": "x-9", "status_code": 200})").getDynamicObject());
-    const auto record = store.bank.getChild (2);
-    EXPECT_EQ (record.getProperty ("profileName").toString(), "cy@example.org");
-    EXPECT_EQ (record.getProperty ("localMachineId").toString(), getLocalMachineID());
-    EXPECT_EQ (record.getProperty ("exec_id").toString(), "x-9");
-    EXPECT_FALSE (record.hasProperty ("isFirstTimeUser"));
-    EXPECT_FALSE (record.hasProperty ("isGenericMode"));
+    EXPECT_EQ (store.getUserNames(), (std::vector<std::string> { "ada@example.org", "bob@example.org" }));
+    EXPECT_EQ (counter.saves.load(), savesBefore);
 
+    store.createData ("cy@example.org", false);
     int index = -1;
     EXPECT_TRUE (store.presetExists ("cy@example.org", index));
     EXPECT_EQ (index, 2);

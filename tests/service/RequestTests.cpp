@@ -219,8 +219,8 @@ TEST_F (ServiceRequestTest, EveryAnswerVariantGivesTheCodesOfItsKind)
           "e-8", 200, 6, "squeezed" },
         { "chunked body", R"({"length": "chunked", "json": {"exec_id": "e-9", "status_code": 200, "message": "in pieces"}})",
           "e-9", 200, 0, "in pieces" },
-        { "body that is not JSON", R"({"status": 502, "text": "<html>Bad gateway</html>"})", "", -1, -1, "" },
-        { "JSON that is no object", R"({"json": [1, 2, 3]})", "", -1, -1, "" },
+        { "body that is not JSON", R"({"status": 502, "text": "<html>Bad gateway</html>"})", "", 502, 0, "" },
+        { "JSON that is no object", R"({"json": [1, 2, 3]})", "", corvex::unusableAnswerStatus, 0, "" },
         { "body cut short", R"({"json": {"exec_id": "e-10", "status_code": 200}, "length": 400})", "", -1, -1, "" },
         { "connection dropped", R"({"drop": true})", "", -1, -1, "" },
     };
@@ -276,17 +276,82 @@ TEST_F (ServiceRequestTest, NoUsableAnswerLeavesTheCodesAtMinusOne)
         const ScopedServiceSettings scoped (refused);
         expectNoAnswer (corvex::callEndpoint ("user-login/v1.0?client_name=", "{}", true, false));
     }
+}
 
+TEST_F (ServiceRequestTest, EachFailureReadsAsWhatHappened)
+{
+    // No answer at all is the connection's fault (codes -1); an answer that came but cannot be
+    // used is the server's, with its HTTP status, and a server's own error keeps its request id.
+    struct Case
     {
-        SCOPED_TRACE ("answer longer than allowed, once unpacked");
-        auto small = service->makeClientSettings();
-        small.maximumAnswerBytes = 4096;
-        const ScopedServiceSettings scoped (small);
-        const auto longMessage = juce::String::repeatedString ("x", 20000);
-        service->setAnswers ("/user-login/v1.0",
-                             R"({"encoding": "gzip", "json": {"exec_id": "big", "status_code": 200, "message": ")" + longMessage + "\"}}");
-        expectNoAnswer (corvex::callEndpoint ("user-login/v1.0?client_name=", "{}", true, false));
+        const char* what;
+        std::function<void (corvex::ServiceSettings&)> configure;
+        juce::String answer;
+        int status;
+        const char* execId;
+    };
+
+    const auto longMessage = juce::String::repeatedString ("x", 20000);
+    const std::vector<Case> cases {
+        { "no connection", [] (auto& s) { s.origin = "https://127.0.0.1:" + juce::String (sonoveil::test::findClosedPort()); }, "{}", -1, "" },
+        { "TLS failure", [] (auto& s) { s.certificateAuthorityFile = juce::File ("/nonexistent/authority.pem"); }, "{}", -1, "" },
+        { "500 with JSON", nullptr, R"({"status": 500, "json": {"exec_id": "e-500", "status_code": 500, "message": "Internal server error"}})",
+          500, "e-500" },
+        { "500 with a proxy's HTML page", nullptr, R"({"status": 500, "text": "<html><body>Proxy error</body></html>"})", 500, "" },
+        { "404", nullptr, R"({"status": 404, "text": "<html>Not Found</html>"})", 404, "" },
+        { "malformed JSON", nullptr, R"({"text": "{\"status_code\": 200, \"exec_id\": "})", corvex::unusableAnswerStatus, "" },
+        { "a body larger than the client accepts", [] (auto& s) { s.maximumAnswerBytes = 4096; },
+          R"({"encoding": "gzip", "json": {"exec_id": "big", "status_code": 200, "message": ")" + longMessage + "\"}}",
+          corvex::unusableAnswerStatus, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        service->reset();
+        service->setAnswers ("/user-login/v1.0", c.answer);
+        auto settings = service->makeClientSettings();
+
+        if (c.configure)
+            c.configure (settings);
+
+        const ScopedServiceSettings scoped (settings);
+        juce::String execId, message;
+        int status = -1, returnCode = -1;
+        const auto answer = corvex::callEndpoint ("user-login/v1.0?client_name=", "{}", true, false);
+        handleResponse (answer, execId, status, returnCode, message);
+
+        EXPECT_EQ (status, c.status);
+        EXPECT_EQ (returnCode, c.status == -1 ? -1 : 0);
+        EXPECT_EQ (execId, c.execId);
+
+        // Only the service's own answer holds anything to keep.
+        EXPECT_EQ (corvex::isStandInAnswer (answer), c.status != -1 && juce::String (c.execId).isEmpty());
     }
+}
+
+TEST_F (ServiceRequestTest, AnAnswerTrickledForeverEndsAtTheDeadline)
+{
+    // One byte every quarter second never trips the silence limit; the deadline ends it.
+    auto settings = service->makeClientSettings (5000);
+    settings.requestDeadlineMs = 1000;
+    settings.downloadDeadlineMs = 1000;
+    const ScopedServiceSettings scoped (settings);
+
+    service->setAnswers ("/user-login/v1.0", R"({"trickle": 0.25, "json": {"exec_id": "slow", "status_code": 200, "message": "slowly"}})");
+    auto started = juce::Time::getMillisecondCounter();
+    juce::String execId, message;
+    int status = -1, returnCode = -1;
+    handleResponse (corvex::callEndpoint ("user-login/v1.0?client_name=", "{}", true, false), execId, status, returnCode, message);
+    EXPECT_EQ (status, -1);
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 5000u);
+
+    service->setAnswers ("/files/trickled", R"({"trickle": 0.25, "size": 100})");
+    juce::String url = service->getOrigin() + "/files/trickled";
+    int length = -1;
+    started = juce::Time::getMillisecondCounter();
+    EXPECT_FALSE (corvex::downloadSucceeded (corvex::downloadToMemoryBlock (url, length), length));
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 5000u);
 }
 
 TEST_F (ServiceRequestTest, ServiceReachedOnlyOverVerifiedHttps)

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <signal.h>
+#include <unistd.h>
+
 namespace juce
 {
     // The platform's own step of the message loop, which JUCE's plug-in clients use too; the
@@ -14,6 +18,62 @@ namespace juce
 
 namespace sonoveil::test
 {
+namespace
+{
+    /** The processes whose parent is this process. */
+    std::set<pid_t> children()
+    {
+        std::set<pid_t> found;
+
+        for (const auto& entry : juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
+        {
+            // "pid (name) state ppid ...": the name may hold spaces, the last ')' ends it.
+            const auto stat = entry.getChildFile ("stat").loadFileAsString();
+            const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), true);
+
+            if (fields.size() > 2 && fields[2].getIntValue() == ::getpid())
+                found.insert (entry.getFileName().getIntValue());
+        }
+
+        return found;
+    }
+}
+
+ChildStopper::ChildStopper() : existing (children())
+{
+    watcher = std::thread ([this]
+    {
+        while (! done.load())
+        {
+            for (const auto pid : children())
+            {
+                if (existing.count (pid) == 0 && stopped.insert (pid).second)
+                {
+                    ::kill (pid, SIGSTOP);
+                    stoppedAny = true;
+                }
+            }
+
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+    });
+}
+
+ChildStopper::~ChildStopper()
+{
+    done = true;
+    watcher.join();
+}
+
+juce::MemoryBlock makeUncheckedSofaBytes()
+{
+    juce::MemoryBlock bytes;
+    getSofaFixture().loadFileAsData (bytes);
+    const auto tail = juce::Uuid().toString();
+    bytes.append (tail.toRawUTF8(), tail.getNumBytesAsUTF8());
+    return bytes;
+}
+
 bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutMs)
 {
     const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);

@@ -7,8 +7,13 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <set>
+#include <thread>
+
+#include <sys/types.h>
 
 namespace sonoveil::test
 {
@@ -27,6 +32,28 @@ namespace sonoveil::test
 
     /** A test-service answer that sends a file's bytes. */
     juce::String fileAnswer (const juce::File& file, const juce::String& extraMembers = {});
+
+    /** Stops (SIGSTOP) every child process this process starts while the object lives, as a
+        profile reader that loops would sit: the profile check then waits on it. */
+    class ChildStopper
+    {
+    public:
+        ChildStopper();
+        ~ChildStopper();
+
+        bool stoppedOne() const { return stoppedAny.load(); }
+
+    private:
+        const std::set<pid_t> existing;
+        std::set<pid_t> stopped;   // the watcher's only
+        std::atomic<bool> stoppedAny { false };
+        std::atomic<bool> done { false };
+        std::thread watcher;
+    };
+
+    /** A copy of the SOFA fixture that no profile check of this process has seen: a verdict is
+        remembered by the bytes' digest. */
+    juce::MemoryBlock makeUncheckedSofaBytes();
 
     /** The program folder and the account store in it, on a fresh data folder, with requests
         sent to a test service shared by the whole suite. */

@@ -431,7 +431,7 @@ TEST_F (SyncTest, LibrariesComeOnlyOverHttpsFromTheServiceHostUnderACheckedName)
     EXPECT_EQ (listener.libraryCallbacks.load(), 1);
 }
 
-TEST_F (SyncTest, ShutDownWaitsForThePassAndStopsTheLibraryLoopAtTheNextLibrary)
+TEST_F (SyncTest, ShutDownEndsTheDownloadInFlightAndACheckStopsTheLibraryLoopAtTheNextLibrary)
 {
     struct Case
     {
@@ -471,9 +471,10 @@ TEST_F (SyncTest, ShutDownWaitsForThePassAndStopsTheLibraryLoopAtTheNextLibrary)
 
         if (c.destroy)
         {
+            // The download in flight ends with the client; nothing of it is kept.
             const auto start = juce::Time::getMillisecondCounter();
             client.reset();
-            EXPECT_GE (juce::Time::getMillisecondCounter() - start, 400u);
+            EXPECT_LT (juce::Time::getMillisecondCounter() - start, 200u);
         }
         else
         {
@@ -487,16 +488,100 @@ TEST_F (SyncTest, ShutDownWaitsForThePassAndStopsTheLibraryLoopAtTheNextLibrary)
         runMessageLoopFor (300);
         EXPECT_EQ (service->getRequests ("/eq/libSlowA.3.so").size(), 1);
         EXPECT_TRUE (service->getRequests ("/eq/libSlowB.3.so").isEmpty());
-        EXPECT_TRUE (programFile ("libSlowA.so").existsAsFile());
+        EXPECT_EQ (programFile ("libSlowA.so").existsAsFile(), ! c.destroy);
         EXPECT_EQ (listener.libraryCallbacks.load(), libraryCallbacks);
         EXPECT_TRUE (programFile ("Headphones").existsAsFile());
     }
 }
 
-TEST_F (SyncTest, DestroyingTheClientMidRequestReturnsAfterThePassAndATickDuringAPassStartsNothing)
+TEST_F (SyncTest, DestroyingTheClientEndsEveryStepTheServiceHoldsAtOnce)
+{
+    // A server that accepts and never answers, at each step of a pass in turn.
+    struct Case
+    {
+        const char* what;
+        const char* heldPath;
+    };
+
+    const Case cases[] { { "video links", "/v1.0/studios/videos" },
+                         { "status check", "/status-check/v1.0" },
+                         { "headphone list version", "/v1.0/resources" },
+                         { "headphone list download", "/lists/headphones.csv" },
+                         { "EQ library download", "/eq/libHeld.3.so" } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        service->reset();
+        fixture.store->removeUser (ada);
+        fixture.addUser (ada, { { "img_id", "img_ada_1" } });
+        programFile ("libHeld.so").deleteFile();
+        programFile ("Headphones").deleteFile();
+
+        answerStatus (json (R"({"status_code": 200})"));
+        offerList ("held-" + std::to_string (&c - cases), { { "Held", origin + "/eq/libHeld.3.so", 3 } });
+        service->setAnswers ("/eq/libHeld.3.so", fileAnswer (eqFixture()));
+        service->setAnswers (c.heldPath, R"({"delay": 30, "json": {"status_code": 200}})");
+
+        auto client = makeClient();
+        client->stopTimer();
+        client->timerCallback();
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! service->getRequests (c.heldPath).isEmpty(); }));
+
+        // Only the library's own download tells the interface that it is downloading.
+        EXPECT_EQ (client->isDownloadingLibrary ("libHeld.so"), juce::String (c.heldPath) == "/eq/libHeld.3.so");
+        EXPECT_FALSE (client->isDownloadingLibrary ({}));
+
+        const auto start = juce::Time::getMillisecondCounter();
+        client.reset();
+        EXPECT_LT (juce::Time::getMillisecondCounter() - start, 200u) << "closing the plug-in waited on the service";
+
+        // The pass ended there: no later step, nothing of the held answer kept.
+        runMessageLoopFor (100);
+        EXPECT_EQ (service->getRequests().getLast().getProperty ("path", {}).toString(), c.heldPath);
+        EXPECT_FALSE (programFile ("libHeld.so").exists());
+        EXPECT_EQ (listener.libraryCallbacks.load(), 0);
+    }
+}
+
+TEST_F (SyncTest, ACheckAskedForAnotherUserDoesNotWaitBehindTheRunningPass)
+{
+    // The background check of Ada never gets an answer; then the editor switches to Ben.
+    fixture.addUser (ada, { { "img_id", "img_ada_1" } });
+    fixture.addUser (ben, { { "img_id", "img_ben_1" } });
+    answerStatus (json (R"({"status_code": 200})", R"("delay": 30)"));
+
+    auto client = makeClient();
+    client->stopTimer();
+    client->timerCallback();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return service->getRequests ("/status-check/v1.0").size() == 1; }));
+
+    {
+        const std::lock_guard<std::recursive_mutex> guard (fixture.store->lock);
+        fixture.store->bank.setProperty (fixture.store->lastSelectedPresetKey, 1, nullptr);
+    }
+
+    answerStatus (json (R"({"status_code": 200, "user_hrtf_info": {"status_code": 200, "hrtf_requested": 1}})"));
+    client->statusRequested = true;
+    client->timerCallback();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! client->passRunning.load(); }, 2000)) << "the held check went on";
+    EXPECT_TRUE (client->statusRequested.load()) << "the request is still to be served";
+    EXPECT_EQ (listener.statusChecks.load(), 0);
+
+    // The next tick checks Ben at once, and only Ben's check reaches the editor.
+    client->timerCallback();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return listener.statusChecks.load() == 1 && ! client->passRunning.load(); }));
+    const auto checks = service->getRequests ("/status-check/v1.0");
+    ASSERT_EQ (checks.size(), 2);
+    EXPECT_EQ (juce::JSON::parse (checks[1].getProperty ("body", {}).toString())["user_info"]["user_id"].toString(), ben);
+    EXPECT_FALSE (client->statusRequested.load());
+    EXPECT_EQ (fixture.load (ben).hrtf_requested, 1);
+}
+
+TEST_F (SyncTest, ATickDuringAPassStartsNothing)
 {
     fixture.addUser (ada, { { "img_id", "img_ada_1" } });
-    answerStatus (json (R"({"status_code": 200})", R"("delay": 1.0)"));
+    answerStatus (json (R"({"status_code": 200})", R"("delay": 0.5)"));
 
     auto client = makeClient();
     client->stopTimer();
@@ -504,17 +589,27 @@ TEST_F (SyncTest, DestroyingTheClientMidRequestReturnsAfterThePassAndATickDuring
     client->timerCallback();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return ! service->getRequests ("/status-check/v1.0").isEmpty(); }));
     client->timerCallback();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! client->passRunning.load(); }));
 
-    const auto start = juce::Time::getMillisecondCounter();
-    client.reset();
-    EXPECT_GE (juce::Time::getMillisecondCounter() - start, 600u);
-
-    // The pass went on to its end without telling the (departing) editor.
-    runMessageLoopFor (300);
     EXPECT_EQ (service->getRequests ("/status-check/v1.0").size(), 1);
     EXPECT_EQ (service->getRequests ("/v1.0/resources").size(), 1);
-    EXPECT_EQ (listener.statusChecks.load(), 0);
-    EXPECT_EQ (fixture.load (ada).current_version, "1.2.3.67");
+}
+
+TEST_F (SyncTest, AUserRemovedWhileTheirStatusCheckRunsStaysRemoved)
+{
+    fixture.addUser (ada, { { "img_id", "img_ada_1" } });
+    answerStatus (json (R"({"status_code": 200, "exec_id": "late", "user_hrtf_info": {"status_code": 200, "hrtf_requested": 1}})",
+                        R"("delay": 0.5)"));
+
+    auto client = makeClient();
+    client->stopTimer();
+    client->timerCallback();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! service->getRequests ("/status-check/v1.0").isEmpty(); }));
+
+    ASSERT_TRUE (fixture.store->removeUser (ada));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! client->passRunning.load(); }));
+
+    EXPECT_TRUE (fixture.store->getUserNames().empty()) << "the late answer brought the user back";
 }
 
 TEST_F (SyncTest, TheStoredListIsReadAtConstructionAndItsLibrariesLoaded)

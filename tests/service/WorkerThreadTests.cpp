@@ -170,7 +170,7 @@ TEST_F (WorkerThreadTest, RequestsCarryTheMembersOfTheirKind)
 
 TEST_F (WorkerThreadTest, WithoutAnAnswerCodesAreMinusOneAndTheStoreStaysAsItWas)
 {
-    service->setAnswers ("/credential-generator/v1.0", R"({"status": 503, "text": "down for maintenance"})");
+    service->setAnswers ("/credential-generator/v1.0", R"({"drop": true})");
     Owner<corvex::CredentialGeneratorThread> owner;
     owner.worker.email = ada;
     owner.worker.store = fixture.store.get();
@@ -189,13 +189,21 @@ TEST_F (WorkerThreadTest, WithoutAnAnswerCodesAreMinusOneAndTheStoreStaysAsItWas
     EXPECT_TRUE (response->execId.isEmpty() && response->message.isEmpty());
     EXPECT_TRUE (fixture.store->getUserNames().empty());
 
-    // An answer of another status reaches the owner but makes no record either.
+    // An answer of another status reaches the owner but makes no record either; so does a
+    // server's error page, as the server error it is.
     service->setAnswers ("/credential-generator/v1.0",
                          json (R"({"status_code": 401, "return_code": 2, "exec_id": "e9", "message": "no"})"));
     delivered = false;
     ASSERT_TRUE (runToCallback (owner.worker, delivered));
     EXPECT_EQ (response->status, 401);
     EXPECT_EQ (response->execId, "e9");
+    EXPECT_TRUE (fixture.store->getUserNames().empty());
+
+    service->setAnswers ("/credential-generator/v1.0", R"({"status": 503, "text": "<html>down for maintenance</html>"})");
+    delivered = false;
+    ASSERT_TRUE (runToCallback (owner.worker, delivered));
+    EXPECT_EQ (response->status, 503);
+    EXPECT_TRUE (response->execId.isEmpty());
     EXPECT_TRUE (fixture.store->getUserNames().empty());
 }
 
@@ -309,7 +317,7 @@ TEST_F (RoadOfOneRequest, PersonalisedProfileFromEMailToStoredFile)
     pull.worker.email = ada;
     pull.worker.store = fixture.store.get();
     ASSERT_TRUE (step (pull, [] (const juce::String&, int code, int, int genericStatus, int genericReturnCode,
-                                 const juce::String&, bool newProfile, bool saved)
+                                 const juce::String&, bool newProfile, bool saved, bool)
     {
         EXPECT_EQ (code, 200);
         EXPECT_EQ (genericStatus, -1);
@@ -328,7 +336,7 @@ TEST_F (RoadOfOneRequest, PersonalisedProfileFromEMailToStoredFile)
     service->reset();
     service->setAnswers ("/pull-client/v1.1", json (R"({"status_code": 200, "urls": [{"hrtf_id": "hrtf_ada_1", "hrtf_url": ")"
                                                         + origin + R"(/files/hrtf_ada_1.sofa"}]})"));
-    ASSERT_TRUE (step (pull, [] (const juce::String&, int, int, int, int, const juce::String&, bool newProfile, bool saved)
+    ASSERT_TRUE (step (pull, [] (const juce::String&, int, int, int, int, const juce::String&, bool newProfile, bool saved, bool)
     {
         EXPECT_FALSE (newProfile);
         EXPECT_FALSE (saved);
@@ -349,7 +357,7 @@ TEST_F (RoadOfOneRequest, GenericProfileFromEMailToStoredFile)
     pull.worker.generic = true;
     pull.worker.store = fixture.store.get();
     ASSERT_TRUE (step (pull, [] (const juce::String&, int code, int, int genericStatus, int genericReturnCode,
-                                 const juce::String&, bool newProfile, bool saved)
+                                 const juce::String&, bool newProfile, bool saved, bool)
     {
         EXPECT_EQ (code, 200);
         EXPECT_EQ (genericStatus, 200);
@@ -388,7 +396,7 @@ protected:
         owner.worker.email = ada;
         owner.worker.generic = generic;
         owner.worker.store = fixture.store.get();
-        owner.worker.callback = [&] (const juce::String&, int, int, int genericStatus, int, const juce::String&, bool newProfile, bool saved)
+        owner.worker.callback = [&] (const juce::String&, int, int, int genericStatus, int, const juce::String&, bool newProfile, bool saved, bool)
         {
             result = { true, genericStatus, newProfile, saved };
         };
@@ -581,6 +589,63 @@ TEST_F (PullClientTest, NoProfileFileExistsWhileTheDownloadRunsAndACancelLeavesN
     EXPECT_FALSE (delivered);
     EXPECT_FALSE (profileFile ("profile_new").exists());
     EXPECT_EQ (fixture.load (ada).hrtf_id, "hrtf_v1");
+}
+
+TEST_F (PullClientTest, ClosingWhileTheProfileIsCheckedLeavesAtOnceAndTheCheckIsNotRemembered)
+{
+    const auto file = writePlainFile ("unchecked.sofa", makeUncheckedSofaBytes());
+    answerPersonal ("profile_probe", fileAnswer (file));
+
+    bool delivered = false;
+    bool stoppedAChild = false;
+    juce::uint32 closeTime = 0;
+
+    {
+        const ChildStopper stopper;
+        auto owner = std::make_unique<Owner<corvex::PullClientThread>>();
+        owner->worker.email = ada;
+        owner->worker.store = fixture.store.get();
+        owner->worker.callback = [&] (auto&&...) { delivered = true; };
+        owner->worker.startThread();
+
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return stopper.stoppedOne() || delivered; }, 10000));
+        stoppedAChild = stopper.stoppedOne();
+
+        const auto start = juce::Time::getMillisecondCounter();
+        owner.reset();
+        closeTime = juce::Time::getMillisecondCounter() - start;
+    }
+
+    ASSERT_TRUE (stoppedAChild) << "the profile was never checked in a child";
+    EXPECT_LT (closeTime, 200u) << "closing waited out the profile check";
+    runMessageLoopFor (100);
+    EXPECT_FALSE (delivered);
+    EXPECT_FALSE (profileFile ("profile_probe").exists());
+
+    // The broken-off check counts for nothing: the same bytes are checked afresh and pass.
+    const auto result = pull (false);
+    EXPECT_TRUE (result.delivered);
+    EXPECT_TRUE (result.saved);
+    EXPECT_TRUE (profileFile ("profile_probe").existsAsFile());
+}
+
+TEST_F (WorkerThreadTest, AUserRemovedWhileTheirStatusCheckRunsStaysRemoved)
+{
+    fixture.addUser (ada);
+    service->setAnswers ("/status-check/v1.0", json (R"({"status_code": 200, "exec_id": "late"})", R"("delay": 0.5)"));
+
+    bool delivered = false;
+    Owner<corvex::StatusCheckThread> owner;
+    owner.worker.email = ada;
+    owner.worker.store = fixture.store.get();
+    owner.worker.callback = [&] (auto&&...) { delivered = true; };
+    owner.worker.startThread();
+
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! service->getRequests ("/status-check/v1.0").isEmpty(); }));
+    ASSERT_TRUE (fixture.store->removeUser (ada));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return delivered; }));
+
+    EXPECT_TRUE (fixture.store->getUserNames().empty()) << "the late answer brought the user back";
 }
 
 //==================================================================================================

@@ -19,7 +19,8 @@ ANSWER members (all optional):
   file (a path whose bytes are sent),
   encoding ("gzip" or "deflate"), length ("exact", "none": close-delimited, "chunked",
   or a number to announce instead of the real length, which truncates the body),
-  delay (seconds before answering), redirect (a Location; status 302 unless given),
+  delay (seconds before answering), trickle (seconds between single bytes of the body),
+  redirect (a Location; status 302 unless given),
   headers (extra header members), drop (close without answering).
 Unknown paths get 404 with an empty JSON object.
 
@@ -166,6 +167,14 @@ class Handler(BaseHTTPRequestHandler):
                 chunk = payload[start:start + 1000]
                 self.wfile.write(b"%x\r\n%s\r\n" % (len(chunk), chunk))
             self.wfile.write(b"0\r\n\r\n")
+        elif mode == "exact" and "trickle" in answer:
+            self.send_header("Content-Length", str(len(payload)))
+            self.end_headers()
+            self.wfile.flush()
+            for byte in payload:
+                time.sleep(float(answer["trickle"]))
+                self.wfile.write(bytes([byte]))
+                self.wfile.flush()
         elif mode == "exact":
             self.send_header("Content-Length", str(len(payload)))
             self.end_headers()

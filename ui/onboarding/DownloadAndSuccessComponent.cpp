@@ -10,6 +10,7 @@ namespace
 {
     const juce::String notSavedText ("Your profile could not be saved. Please verify that you have disk space, permissions "
                                      "to write on your hard drive and are connected to the Internet.");
+    const juce::String damagedText ("Your profile arrived damaged or incomplete. Please try again.");
     const juce::String unavailableText ("New HRTF unavailable. Have you submitted an image yet?");
 
     constexpr int earAssetId = 134;
@@ -59,9 +60,9 @@ DownloadAndSuccessComponent::DownloadAndSuccessComponent (const AssetsLoader& lo
     showLines (LineSet::progress, "Contacting server.");
 
     pullClientThread->callback = [this] (const juce::String& execId, int status, int returnCode, int genericStatus,
-                                         int genericReturnCode, const juce::String&, bool, bool saved)
+                                         int genericReturnCode, const juce::String&, bool, bool saved, bool damaged)
     {
-        profileAnswered (execId, status, returnCode, genericStatus, genericReturnCode, saved);
+        profileAnswered (execId, status, returnCode, genericStatus, genericReturnCode, saved, damaged);
     };
     statusCheckThread->callback = [this] (const juce::String&, int status, int, const juce::String&)
     {
@@ -203,7 +204,7 @@ void DownloadAndSuccessComponent::showError (const juce::String& text)
 }
 
 void DownloadAndSuccessComponent::profileAnswered (const juce::String& execId, int status, int returnCode,
-                                                   int genericStatus, int genericReturnCode, bool saved)
+                                                   int genericStatus, int genericReturnCode, bool saved, bool damaged)
 {
     if (requestedGeneric)
     {
@@ -216,7 +217,7 @@ void DownloadAndSuccessComponent::profileAnswered (const juce::String& execId, i
             progress = answeredProgress;
 
             if (! saved)
-                showError (notSavedText);
+                showError (damaged ? damagedText : notSavedText);
         }
     }
     else if (status == -1 || returnCode == -1)
@@ -234,7 +235,7 @@ void DownloadAndSuccessComponent::profileAnswered (const juce::String& execId, i
         progress = answeredProgress;
 
         if (! saved)
-            showError (notSavedText);
+            showError (damaged ? damagedText : notSavedText);
     }
     else if (returnCode == 5)
     {

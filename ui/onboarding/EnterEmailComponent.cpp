@@ -79,6 +79,16 @@ EnterEmailComponent::EnterEmailComponent (const AssetsLoader& loader, int height
     {
         pinRequestFinished (execId, status, returnCode, text);
     };
+
+    slowRequestNotice.onTimeout = [this]
+    {
+        if (busy)
+        {
+            setMessage (onboarding::waitingForServerText);
+            messageShown = true;
+            repaint();
+        }
+    };
 }
 
 EnterEmailComponent::~EnterEmailComponent()
@@ -167,6 +177,7 @@ void EnterEmailComponent::requestPin()
     else
     {
         setControlsEnabled (false);
+        slowRequestNotice.startTimer (onboarding::slowRequestNoticeMs);
         pinRequestWorker.email = info;
         pinRequestWorker.personal = false;
         pinRequestWorker.store.exchange (&store);
@@ -178,9 +189,11 @@ void EnterEmailComponent::requestPin()
     repaint();
 }
 
-void EnterEmailComponent::pinRequestFinished (const juce::String&, int status, int returnCode, const juce::String& serviceMessage)
+void EnterEmailComponent::pinRequestFinished (const juce::String& execId, int status, int returnCode, const juce::String& serviceMessage)
 {
     setControlsEnabled (true);
+    slowRequestNotice.stopTimer();
+    setMessage ({});
 
     if (status == -1 || returnCode == -1)
     {
@@ -198,7 +211,7 @@ void EnterEmailComponent::pinRequestFinished (const juce::String&, int status, i
     {
         // No record is left behind for an address the service refused.
         store.removeUser (info);
-        setMessage (serviceMessage);
+        setMessage (onboarding::refusalText (status, execId, serviceMessage));
     }
 
     messageShown = true;
@@ -207,7 +220,9 @@ void EnterEmailComponent::pinRequestFinished (const juce::String&, int status, i
 
 void EnterEmailComponent::startUpdateCheck()
 {
-    setControlsEnabled (false);
+    // In the background: signing in does not depend on it, and a required update covers the
+    // screen whenever its answer comes.
+    checkingForUpdates = true;
 
     updateWorker.callback = [this] (const juce::String&, int status, int returnCode, int updateStatus, int updateReturnCode,
                                     const juce::String&, const juce::String&, const juce::String& downloadUrl,
@@ -222,10 +237,14 @@ void EnterEmailComponent::startUpdateCheck()
 void EnterEmailComponent::updateCheckFinished (int status, int returnCode, int updateStatus, int updateReturnCode,
                                                const juce::String& downloadUrl, const juce::String& releaseNotes, bool forced)
 {
-    setControlsEnabled (true);
+    checkingForUpdates = false;
 
     if (status == -1 || returnCode == -1)
     {
+        // A sign-in under way has its own say.
+        if (busy)
+            return;
+
         setMessage (onboarding::connectionMessage);
         messageShown = true;
         repaint();

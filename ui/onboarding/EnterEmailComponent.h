@@ -19,9 +19,11 @@ namespace corvex
     asks the manager for the PIN screen. While the store holds no user, every showing also checks
     once for a newer software version and raises the update notices.
 
-    One request at a time: while it runs the controls are disabled and the wait cursor shows.
-    Results arrive on the message thread; destroying the screen aborts a request in flight and
-    drops its result. Message thread only. */
+    One PIN request at a time: while it runs the controls are disabled and the wait cursor
+    shows, and after a few seconds without an answer the message line says that the screen
+    waits for the server. The update check runs beside it and locks nothing. Results arrive on
+    the message thread; destroying the screen aborts a request in flight and drops its result.
+    Message thread only. */
 class EnterEmailComponent : public GradientBackgroundComponent
 {
 public:
@@ -46,6 +48,7 @@ public:
     juce::TextButton beginButton { "Begin" };
     BoldTextEditor message { 664, 100, 18.0f, false, true, true, false };
     bool busy = false;
+    bool checkingForUpdates = false;
     bool messageShown = false;
     juce::ShapeButton closeButton { {}, {}, {}, {} };
     juce::String updateLink;
@@ -56,6 +59,22 @@ public:
     static constexpr int maximumLength = 39;
 
 private:
+    /** Runs its function once, some time after it was started. */
+    struct OneShot : public juce::Timer
+    {
+        void timerCallback() override
+        {
+            stopTimer();
+
+            if (onTimeout)
+                onTimeout();
+        }
+
+        std::function<void()> onTimeout;
+    };
+
+    OneShot slowRequestNotice;
+
     void setControlsEnabled (bool enabled);
     void setMessage (const juce::String& text);
     void startUpdateCheck();

@@ -56,9 +56,9 @@ EnterPINComponent::EnterPINComponent (const AssetsLoader& loader, int height, co
     {
         statusCheckFinished (execId, status, returnCode);
     };
-    pinRequestWorker.callback = [this] (const juce::String&, int status, int returnCode, const juce::String& text)
+    pinRequestWorker.callback = [this] (const juce::String& execId, int status, int returnCode, const juce::String& text)
     {
-        pinRequestFinished (status, returnCode, text);
+        pinRequestFinished (execId, status, returnCode, text);
     };
 }
 
@@ -189,7 +189,7 @@ juce::String EnterPINComponent::refusalText (int status, const juce::String& exe
         case 400: return "Invalid request. Please contact support at " + support + ". Your support ID is : " + execId;
         case 401: return "User authentication error. Please contact support at " + support + ". \nYour support ID is : " + execId;
         case 500: return "Internal server error. Please contact support at " + support + ". Your support ID is : " + execId;
-        default:  return {};
+        default:  return status > 500 ? onboarding::serviceErrorText (status, execId) : juce::String();
     }
 }
 
@@ -272,7 +272,7 @@ void EnterPINComponent::resendPin()
     startPinRequest();
 }
 
-void EnterPINComponent::pinRequestFinished (int status, int returnCode, const juce::String& serviceMessage)
+void EnterPINComponent::pinRequestFinished (const juce::String& execId, int status, int returnCode, const juce::String& serviceMessage)
 {
     setControlsEnabled (true);
 
@@ -290,7 +290,7 @@ void EnterPINComponent::pinRequestFinished (int status, int returnCode, const ju
     }
     else
     {
-        setMessage (serviceMessage);
+        setMessage (onboarding::refusalText (status, execId, serviceMessage));
     }
 }
 

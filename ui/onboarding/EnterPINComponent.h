@@ -68,7 +68,7 @@ private:
     void startPinRequest();
     void loginFinished (const juce::String& execId, int status, int returnCode);
     void statusCheckFinished (const juce::String& execId, int status, int returnCode);
-    void pinRequestFinished (int status, int returnCode, const juce::String& serviceMessage);
+    void pinRequestFinished (const juce::String& execId, int status, int returnCode, const juce::String& serviceMessage);
 
     /** The service's refusal, by status, with the request id as the support id. */
     static juce::String refusalText (int status, const juce::String& execId);

@@ -572,7 +572,12 @@ void ScanQRComponent::paint (juce::Graphics& g)
     }
 
     if (qrImage.isValid())
+    {
+        // Each module stays a sharp block of one colour: blurred edges make phones misread it.
+        const juce::Graphics::ScopedSaveState state (g);
+        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
         g.drawImage (qrImage, area.toFloat());
+    }
 
     g.setColour (juce::Colour (0xff404040));
     const float y = compact ? (float) (getHeight() / 2 + 150) : 579.0f;

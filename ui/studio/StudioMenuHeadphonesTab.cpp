@@ -28,21 +28,7 @@ StudioMenuHeadphonesTab::StudioMenuHeadphonesTab (SonoveilAudioProcessor& p, Byp
     presetAmountSlider.setTopLeftPosition (0, 55);
     presetAmountSlider.setTooltip ("Change the amount of headphone filter preset applied.");
 
-    // A model whose library is not in the program folder yet (or that the list does not know)
-    // has nothing the amount could change.
-    auto& renderer = processor.renderer;
-    const auto model = renderer.headphoneModel.load();
-    const auto libraryName = renderer.getModel (model).libraryName;
-
-    if (renderer.assetsLoader.headphoneLibraryWasDownloaded (libraryName))
-    {
-        presetsSupported = renderer.selectedHeadphoneSupportsPresets (model);
-        updateAmountSlider();
-    }
-    else
-    {
-        setPresetsSupported (false);
-    }
+    refreshPresetSupport();
 
     headphonesBypassToggle.setComponentID ("headphonesBypassToggle");
     headphonesBypassToggle.setSize (17, 17);
@@ -66,8 +52,30 @@ StudioMenuHeadphonesTab::~StudioMenuHeadphonesTab()
 void StudioMenuHeadphonesTab::setPresetsSupported (bool supported)
 {
     presetsSupported = supported;
-    downloadNotice.setVisible (! supported);
+
+    // Only a download that runs for the chosen model makes "still downloading" true: built-in
+    // models never use downloaded presets, and without a list nothing downloads.
+    auto& renderer = processor.renderer;
+    const auto libraryName = renderer.getModel (renderer.headphoneModel.load()).libraryName;
+    downloadNotice.setVisible (! supported && processor.apiHelper.isDownloadingLibrary (libraryName));
     updateAmountSlider();
+}
+
+void StudioMenuHeadphonesTab::refreshPresetSupport()
+{
+    // A model whose library is not in the program folder yet (or that the list does not know)
+    // has nothing the amount could change.
+    auto& renderer = processor.renderer;
+    const auto model = renderer.headphoneModel.load();
+    const auto libraryName = renderer.getModel (model).libraryName;
+
+    setPresetsSupported (renderer.assetsLoader.headphoneLibraryWasDownloaded (libraryName)
+                         && renderer.selectedHeadphoneSupportsPresets (model));
+}
+
+void StudioMenuHeadphonesTab::headphoneLibrariesChecked()
+{
+    refreshPresetSupport();
 }
 
 void StudioMenuHeadphonesTab::updateAmountSlider()

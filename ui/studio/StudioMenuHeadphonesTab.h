@@ -24,8 +24,8 @@ public:
     StudioMenuHeadphonesTab (SonoveilAudioProcessor& processor, BypassButtonLookAndFeel& look);
     ~StudioMenuHeadphonesTab() override;
 
-    /** What the chosen model offers: with presets the notice hides, without it shows; the
-        amount follows (greyed also while bypassed). */
+    /** What the chosen model offers; the amount follows (greyed also while bypassed). The
+        notice shows only without presets while the chosen model's EQ library downloads. */
     void setPresetsSupported (bool supported);
     bool arePresetsSupported() const noexcept { return presetsSupported; }
 
@@ -39,7 +39,11 @@ public:
 private:
     void buttonClicked (juce::Button*) override;
     void stateRestored() override;
+    void headphoneLibrariesChecked() override;
     void updateAmountSlider();
+
+    /** Presets of the chosen model as its library in the program folder offers them. */
+    void refreshPresetSupport();
 
     bool presetsSupported = false;
 

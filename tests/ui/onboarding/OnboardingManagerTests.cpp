@@ -261,7 +261,7 @@ TEST_F (EditorClosingTest, ClosingWhileTheServiceHoldsARequestReturnsAtOnce)
         }
 
         ASSERT_TRUE (pumpUntil ([&] { return requestsTo (c.path) == 1; }));
-        EXPECT_TRUE (screen.busy);
+        EXPECT_TRUE (c.withUser ? screen.busy : screen.checkingForUpdates);
 
         const auto start = juce::Time::getMillisecondCounter();
         editor.reset();
@@ -271,6 +271,48 @@ TEST_F (EditorClosingTest, ClosingWhileTheServiceHoldsARequestReturnsAtOnce)
         EXPECT_EQ (store.getUserNames(), usersBefore);
         store.removeUser (bob);
     }
+}
+
+TEST_F (EditorClosingTest, ClosingWhileTheProfileIsCheckedReturnsAtOnce)
+{
+    // The download screen's profile waits on a reader that never finishes.
+    const auto profile = fixture.getProgramFolder().getChildFile ("unchecked.sofa");
+    const auto bytes = makeUncheckedSofaBytes();
+    ASSERT_TRUE (profile.replaceWithData (bytes.getData(), bytes.getSize()));
+    service->setAnswers ("/pull-client/v1.1", json (R"({"status_code": 200, "return_code": 0, "urls": [{"hrtf_id": "hrtf_new",
+        "hrtf_url": ")" + service->getOrigin() + R"(/files/profile", "img_id": "img_1"}]})"));
+    service->setAnswers ("/files/profile", fileAnswer (profile));
+    store.createData (ada, true);
+
+    processor->editorOpened = true;   // no sign-in screens of a first opening
+
+    const ChildStopper stopper;
+    auto editor = open();
+    editor->onboarding.downloadHRTFUpdate (0, false, false);
+    ASSERT_TRUE (pumpUntil ([&] { return stopper.stoppedOne(); }))
+        << editor->onboarding.downloadScreen.messageText.editor.getText();
+
+    const auto start = juce::Time::getMillisecondCounter();
+    editor.reset();
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 200u) << "closing waited out the profile check";
+}
+
+TEST_F (EditorClosingTest, ClosingThePlugInWhileItsSyncWaitsOnTheServiceReturnsAtOnce)
+{
+    // A service that accepts and never answers the background status check.
+    store.createData (ada, false);
+    processor->editorOpened = true;   // keeps the unfinished sign-in, whose status is checked
+    service->setAnswers ("/status-check/v1.0", json (R"({"status_code": 200})", R"("delay": 30)"));
+
+    auto editor = open();
+    processor->apiHelper.timerCallback();
+    ASSERT_TRUE (pumpUntil ([&] { return requestsTo ("/status-check/v1.0") == 1; }));
+    ASSERT_TRUE (processor->apiHelper.passRunning.load());
+
+    const auto start = juce::Time::getMillisecondCounter();
+    editor.reset();
+    processor.reset();
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 200u) << "closing the plug-in waited on the service";
 }
 
 TEST_F (EditorClosingTest, AnEditorDestroyedWithANavigationRequestPostedLeavesNoEffect)

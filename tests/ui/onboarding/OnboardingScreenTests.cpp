@@ -101,6 +101,10 @@ TEST_F (ScreenTest, EmailPinRequestOutcomes)
         { "accepted", json (R"({"status_code": 200, "return_code": 0})"), {}, true, true },
         { "refused", json (R"({"status_code": 400, "return_code": 2, "message": "Not this address"})"), "Not this address", false, false },
         { "no answer", R"({"drop": true})", connectionText, false, false },
+        { "server error", json (R"({"exec_id": "e1", "status_code": 500, "return_code": 0, "message": "Internal server error"})"),
+          "Internal server error. Please contact support at " + onboarding::getSupportAddress() + ". Your support ID is : e1", false, false },
+        { "a proxy's error page", R"({"status": 502, "text": "<html>Bad gateway</html>"})",
+          "Server error (502). Please contact support at " + onboarding::getSupportAddress(), false, false },
     };
 
     for (const auto& c : cases)
@@ -188,8 +192,9 @@ TEST_F (ScreenTest, EmailFirstShowingWithoutUsersChecksForUpdates)
         EnterEmailComponent screen (assets, 800, *fixture.store);
         screen.setVisible (true);
         EXPECT_EQ (screen.closeButton.getParentComponent(), nullptr) << "no way out before a first user";
-        EXPECT_TRUE (screen.busy);
-        ASSERT_TRUE (pumpUntil ([&] { return ! screen.busy; }));
+        EXPECT_TRUE (screen.checkingForUpdates);
+        EXPECT_TRUE (screen.beginButton.isEnabled()) << "signing in does not wait for the check";
+        ASSERT_TRUE (pumpUntil ([&] { return ! screen.checkingForUpdates; }));
 
         EXPECT_EQ (requestsTo (statusPath), 1);
         EXPECT_TRUE (screen.beginButton.isEnabled());
@@ -217,9 +222,31 @@ TEST_F (ScreenTest, EmailFirstShowingWithoutUsersChecksForUpdates)
         screen.setVisible (false);
         screen.setVisible (true);
         EXPECT_FALSE (screen.updateNotice.isVisible() || screen.forcedUpdateNotice.isVisible());
-        ASSERT_TRUE (pumpUntil ([&] { return ! screen.busy; }));
+        ASSERT_TRUE (pumpUntil ([&] { return ! screen.checkingForUpdates; }));
         EXPECT_EQ (requestsTo (statusPath), 2);
     }
+}
+
+TEST_F (ScreenTest, AServiceThatNeverAnswersIsSaidSoAndLocksOnlyWhatWaitsForIt)
+{
+    // Accepts and never answers: the first start's update check, then the PIN request.
+    service->setAnswers (statusPath, json (R"({"status_code": 200})", R"("delay": 30)"));
+    service->setAnswers (credentialPath, json (R"({"status_code": 200})", R"("delay": 30)"));
+
+    EnterEmailComponent screen (assets, 800, *fixture.store);
+    screen.setVisible (true);
+    ASSERT_TRUE (pumpUntil ([&] { return requestsTo (statusPath) == 1; }));
+    EXPECT_TRUE (screen.beginButton.isEnabled());
+    EXPECT_TRUE (screen.emailField.isEnabled());
+
+    screen.emailField.editor.setText ("new@example.org", false);
+    click (screen.beginButton);
+    ASSERT_TRUE (pumpUntil ([&] { return requestsTo (credentialPath) == 1; }));
+    EXPECT_FALSE (screen.beginButton.isEnabled()) << "Begin waits for its own request";
+
+    ASSERT_TRUE (pumpUntil ([&] { return textOf (screen.message).isNotEmpty(); }, onboarding::slowRequestNoticeMs + 2000));
+    EXPECT_EQ (textOf (screen.message), onboarding::waitingForServerText);
+    EXPECT_TRUE (screen.busy);
 }
 
 //==================================================================================================

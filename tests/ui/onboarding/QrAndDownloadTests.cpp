@@ -21,8 +21,7 @@ const juce::String qrPath ("/qr-code-generator/v1.0");
 const juce::String statusPath ("/status-check/v1.0");
 const juce::String pullPath ("/pull-client/v1.1");
 const juce::String noActivityText ("We recorded no activity from your smartphone, are you done?");
-const juce::String notSavedText ("Your profile could not be saved. Please verify that you have disk space, permissions "
-                                 "to write on your hard drive and are connected to the Internet.");
+const juce::String damagedText ("Your profile arrived damaged or incomplete. Please try again.");
 
 /** A clock the test advances by hand. */
 struct ManualTicks : public TickSource
@@ -190,6 +189,32 @@ TEST_F (QrTest, QrCodePollingScheduleAndDone)
     EXPECT_EQ (textOf (screen->statusText), noActivityText);
     EXPECT_FALSE (ticks->isRunning());
     EXPECT_FALSE (screen->userInitiatedCheck);
+}
+
+TEST_F (QrTest, TheCodeIsScaledWithoutBlurringItsModules)
+{
+    // A 29-module code drawn over 250 pixels: every screen pixel must be one module's colour,
+    // never a blend of two, or a phone's camera sees soft module edges.
+    juce::Image code (juce::Image::RGB, 29, 29, true);
+
+    for (int y = 0; y < code.getHeight(); ++y)
+        for (int x = 0; x < code.getWidth(); ++x)
+            code.setPixelAt (x, y, (x + y) % 2 == 0 ? juce::Colours::black : juce::Colours::white);
+
+    auto screen = makeScreen();
+    screen->qrImage = code;
+    screen->qrShown = true;
+
+    const auto area = screen->getImageArea();
+    const auto snapshot = screen->createComponentSnapshot (area, true, 1.0f);
+    int blended = 0;
+
+    for (int y = 0; y < snapshot.getHeight(); ++y)
+        for (int x = 0; x < snapshot.getWidth(); ++x)
+            if (const auto pixel = snapshot.getPixelAt (x, y); ! near (pixel, juce::Colours::black) && ! near (pixel, juce::Colours::white))
+                ++blended;
+
+    EXPECT_EQ (blended, 0) << "of " << area.getWidth() * area.getHeight() << " pixels";
 }
 
 TEST_F (QrTest, FailedQrRequestsOfferARetryAndEachAnswerShowsItsOwnImage)
@@ -767,6 +792,51 @@ TEST_F (DownloadTest, FailedDownloadsShowTheReasonWithRetryAndTheCross)
     }
 }
 
+TEST_F (DownloadTest, AServerErrorPageAndADamagedDownloadSayWhatHappened)
+{
+    const auto support = onboarding::getSupportAddress();
+    const auto profileSize = (int) getSofaFixture().getSize();
+
+    struct Case
+    {
+        const char* what;
+        juce::String pullAnswer;   // empty: a profile is offered
+        juce::String fileAnswer;
+        juce::String message;
+    };
+
+    const std::vector<Case> cases {
+        { "a proxy's error page", R"({"status": 500, "text": "<html><body>Internal Server Error</body></html>"})", {},
+          "Internal server error. Please contact support at " + support },
+        { "a server error with its request id", json (R"({"exec_id": "e7", "status_code": 503})"), {},
+          "Server error (503). Please contact support at " + support + ". Your support ID is : e7" },
+        { "a download cut short", {}, fileAnswer (getSofaFixture(), R"("length": )" + juce::String (profileSize * 2)), damagedText },
+        { "a download that is no profile", {}, R"({"size": 4000})", damagedText },
+    };
+
+    store.createData (ada, true);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        service->reset();
+        answerProfile (false, "hrtf_new", c.fileAnswer.isNotEmpty() ? c.fileAnswer : juce::String ("{}"));
+
+        if (c.pullAnswer.isNotEmpty())
+            service->setAnswers (pullPath, c.pullAnswer);
+
+        auto screen = makeDownloadScreen();
+        screen->setInfo (ada);
+        screen->existingUser = true;
+        screen->setVisible (true);
+        ASSERT_TRUE (pumpUntil ([&] { return ! screen->busy; }));
+
+        EXPECT_EQ (textOf (screen->messageText), c.message);
+        EXPECT_TRUE (screen->errorShown);
+        EXPECT_FALSE (fixture.getProgramFolder().getChildFile ("hrtf_new").exists());
+    }
+}
+
 TEST_F (DownloadTest, TheCrossAfterAFailureLeavesAsTheRecordCallsFor)
 {
     struct Case
@@ -836,7 +906,7 @@ TEST_F (DownloadTest, AnUnsavedProfileOffersRetryWhichIgnoresClicksWhileBusy)
     screen->setVisible (true);
     ASSERT_TRUE (pumpUntil ([&] { return ! screen->busy; }));
 
-    EXPECT_EQ (textOf (screen->messageText), notSavedText);
+    EXPECT_EQ (textOf (screen->messageText), damagedText);
     EXPECT_EQ (screen->retryButton.getBounds(), juce::Rectangle<int> (800, 325, 120, 40));
     EXPECT_EQ (screen->retryButton.getParentComponent(), screen.get());
     EXPECT_EQ (screen->closeButton.getParentComponent(), screen.get());

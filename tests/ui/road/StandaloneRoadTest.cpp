@@ -319,8 +319,9 @@ TEST_F (StandaloneRoad, FromFirstStartToTheEndOfTheTour)
         EXPECT_LT (levels.right, -100.0);
         EXPECT_LT (levels.largestDifference, 1.0e-4);
 
-        // The software check of a first start ends before the field takes input.
-        ASSERT_TRUE (pumpUntil ([&] { return ! onboarding.emailScreen.busy; }, 10000));
+        // The software check of a first start locks nothing; its end is awaited only so that
+        // its notices cannot come between the steps that follow.
+        ASSERT_TRUE (pumpUntil ([&] { return ! onboarding.emailScreen.checkingForUpdates; }, 10000));
         screenshot ("email-screen");
     }
 

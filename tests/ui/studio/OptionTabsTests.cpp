@@ -336,11 +336,8 @@ TEST_F (OptionTabsFixture, TheEqAmountIsLiveOnlyWithPresetsAndNoBypass)
     auto& amount = headphones.presetAmountSlider;
     auto& bypass = headphones.headphonesBypassToggle;
 
-    // A model the list does not know has no library in the program folder: greyed, with the notice.
+    // A model the list does not know has no library in the program folder: greyed.
     EXPECT_TRUE (isGreyed (amount));
-    EXPECT_TRUE (headphones.downloadNotice.isVisible());
-    headphones.downloadNotice.dismissButton.triggerClick();
-    ASSERT_TRUE (pumpUntil ([&] { return ! headphones.downloadNotice.isVisible(); }));
 
     const struct { bool presets; bool bypassed; bool greyed; } cases[] = {
         { true, false, false }, { true, true, true }, { false, false, true }, { false, true, true }, { true, false, false },
@@ -351,11 +348,54 @@ TEST_F (OptionTabsFixture, TheEqAmountIsLiveOnlyWithPresetsAndNoBypass)
         headphones.setPresetsSupported (c.presets);
         bypass.setToggleState (c.bypassed, juce::sendNotificationSync);
         EXPECT_EQ (isGreyed (amount), c.greyed) << c.presets << c.bypassed;
-        EXPECT_EQ (headphones.downloadNotice.isVisible(), ! c.presets);
+        EXPECT_FALSE (headphones.downloadNotice.isVisible()) << "nothing downloads";
     }
 
     // A click on the toggle greys and frees the amount as well.
     bypass.triggerClick();
     ASSERT_TRUE (pumpUntil ([&] { return bypass.getToggleState(); }));
     EXPECT_TRUE (isGreyed (amount));
+}
+
+TEST_F (OptionTabsFixture, StillDownloadingShowsOnlyWhileTheChosenModelsLibraryDownloads)
+{
+    auto& notice = headphones.downloadNotice;
+    auto& client = processor->apiHelper;
+
+    // No list from the service: the chosen model has no presets, but nothing is downloading.
+    EXPECT_TRUE (isGreyed (headphones.presetAmountSlider));
+    EXPECT_FALSE (notice.isVisible());
+
+    // The list names a library for the chosen model that is not in the program folder yet.
+    processor->renderer.headphoneModel = 40;
+    const std::string position = "40";
+    const std::string csv = "hdr.ver,,1,1\nhdr.brands,,Acme,1\nhdr.number,,1,1\nm0.name,,Acme One,1\nm0.brand,,Acme,1\n"
+                            "m0.position,," + position + ",1\nm0.library_version,,3,1\n"
+                            "m0.dylib_x86,,https://example.org/eq/libAcmeOne.3.so,1\n";
+    HeadphoneResourceParserCSV parser;
+    const auto list = parser.readNewList (csv.data(), csv.size());
+    processor->renderer.update (list);
+    ASSERT_EQ (processor->renderer.getModel (processor->renderer.headphoneModel.load()).libraryName, "libAcmeOne.so");
+
+    headphones.setPresetsSupported (false);
+    EXPECT_FALSE (notice.isVisible()) << "listed, but no download runs";
+
+    {
+        const std::lock_guard<std::recursive_mutex> guard (client.dataLock);
+        client.libraryInFlight = "libAcmeOne.so";
+    }
+
+    headphones.setPresetsSupported (false);
+    EXPECT_TRUE (notice.isVisible());
+    EXPECT_TRUE (isGreyed (headphones.presetAmountSlider));
+
+    // The pass over the libraries ends: the notice goes.
+    {
+        const std::lock_guard<std::recursive_mutex> guard (client.dataLock);
+        client.libraryInFlight = {};
+    }
+
+    processor->events.raiseHeadphoneLibrariesChecked();
+    processor->events.deliverPendingEvents();
+    EXPECT_FALSE (notice.isVisible());
 }

@@ -147,8 +147,7 @@ TEST_F (StripFixture, AHeadphoneWithoutPresetsGreysTheEqAmountAfterReloadingItsE
     EXPECT_TRUE (tab.presetAmountSlider.disabled);
     EXPECT_FALSE (tab.presetAmountSlider.valueLabel.isEditableOnSingleClick());
     EXPECT_EQ (tab.presetAmountSlider.valueLabel.findColour (juce::Label::textColourId), juce::Colour (0xff3d3d3d));
-    EXPECT_TRUE (tab.downloadNotice.isVisible());
-    EXPECT_EQ (tab.downloadNotice.textField.getText(), "Please wait, still downloading.");
+    EXPECT_FALSE (tab.downloadNotice.isVisible()) << "no download runs for it";
 
     // A model with presets reverses all three.
     tab.setPresetsSupported (true);
