@@ -31,9 +31,10 @@ bool isUsableRate (double rate) noexcept
     d_j = h_j - h_(191-j), phase 2 is the sum of b_j s_j, and phases 1 and 3 are half the sum
     and difference of e_j s_j and o_j d_j, where e and o are the sum and difference of phase 1
     and its mirror image. The taps are laid out in groups of four per array (e j..j+3,
-    o j..j+3, b j..j+3). Machines with AVX2 run the same arithmetic four lanes wide (no fused
-    multiply-add, so every build gets the same bits). The body is inlined into one function
-    per instruction set, chosen once at run time. */
+    o j..j+3, b j..j+3). Machines with AVX2 and fused multiply-add run the same arithmetic
+    four lanes wide; every input takes the same steps in either form, so block sizes never
+    change the bits. The body is inlined into one function per instruction set, chosen once
+    at run time. */
 #if defined(__GNUC__)
 
 /** The folded sums for S consecutive inputs at once, so that each load of taps serves all S;
@@ -176,7 +177,7 @@ void mergeDipPortable (double* g, const double* oneMinusWindow, const double* wi
 // while it relocates the program, before a sanitizer's run-time is set up, and
 // ThreadSanitizer's instrumentation of the resolver then crashes.
 #if defined(__GNUC__) && defined(__x86_64__)
- #define PKL_FAST_FORM __attribute__ ((target ("avx2"), optimize ("tree-vectorize")))
+ #define PKL_FAST_FORM __attribute__ ((target ("avx2,fma"), optimize ("tree-vectorize")))
 #else
  #define PKL_FAST_FORM
 #endif
@@ -375,15 +376,18 @@ void TrueClipper::processLine (double* x, int n) noexcept
 
     const double* newest = inputHistory.newest();
     double sums[maxLine][3];
+    double delayed[maxLine];
+    std::copy (x, x + n, delayed);
+    outputDelay.process (delayed, n);
 
     if (! (idle && crossfadePosition == 0))
         threePhaseSums (interleavedPhases.data(), newest, n, sums);
 
     for (int i = 0; i < n; ++i)
-        x[i] = processSample (x[i], newest + (n - 1 - i), sums[i]);
+        x[i] = processSample (delayed[i], newest + (n - 1 - i), sums[i]);
 }
 
-double TrueClipper::processSample (double x, const double* h, const double* sums) noexcept
+double TrueClipper::processSample (double delayed, const double* h, const double* sums) noexcept
 {
     constexpr int P = historyLength;
     double truePeakResult = 0.0;
@@ -456,7 +460,6 @@ double TrueClipper::processSample (double x, const double* h, const double* sums
         truePeakResult = aligned * smoothedGain;
     }
 
-    const double delayed = outputDelay.exchange (x);
     double clipped = delayed;
 
     if (mode == 0 && ! (std::abs (delayed) < ceiling))

@@ -141,7 +141,7 @@ namespace
 /** exp (x) = 2^n exp (r) with |r| <= ln 2 / 2, where the Taylor series to r^12 is exact to
     about 2e-16; adding and removing 1.5 * 2^52 rounds to the nearest integer and leaves n in
     the low bits. Inputs are held inside the range where the result is a normal number. The
-    same expressions serve one value or four, so every lane and every build gets the same bits. */
+    same expressions serve one value or four, so every lane gets the same bits. */
 template <typename V, typename I>
 #if defined(__GNUC__)
 __attribute__ ((always_inline))
@@ -221,7 +221,10 @@ inline V decibelsOf (V k) noexcept
 
 
 /** One value through the same expressions as a lane. */
-double expOfOne (double x) noexcept
+#if defined(__GNUC__)
+__attribute__ ((always_inline))
+#endif
+inline double expOfOne (double x) noexcept
 {
 #if defined(__GNUC__)
     Quad v = { x, x, x, x };
@@ -231,7 +234,10 @@ double expOfOne (double x) noexcept
 #endif
 }
 
-double decibelsOfOne (double k) noexcept
+#if defined(__GNUC__)
+__attribute__ ((always_inline))
+#endif
+inline double decibelsOfOne (double k) noexcept
 {
 #if defined(__GNUC__)
     Quad v = { k, k, k, k };
@@ -288,8 +294,8 @@ void gainToDbPortable (const double* gain, double* db, int count) noexcept { gai
 // Chosen once at run time, as the true-peak clipper chooses its sums (not target_clones,
 // whose resolver runs before a sanitizer's run-time is set up).
 #if defined(__GNUC__) && defined(__x86_64__)
-__attribute__ ((target ("avx2"))) void dbToGainFast (const double* db, double* gain, int count) noexcept { dbToGainBody (db, gain, count); }
-__attribute__ ((target ("avx2"))) void gainToDbFast (const double* gain, double* db, int count) noexcept { gainToDbBody (gain, db, count); }
+__attribute__ ((target ("avx2,fma"))) void dbToGainFast (const double* db, double* gain, int count) noexcept { dbToGainBody (db, gain, count); }
+__attribute__ ((target ("avx2,fma"))) void gainToDbFast (const double* gain, double* db, int count) noexcept { gainToDbBody (gain, db, count); }
 #else
 void dbToGainFast (const double* db, double* gain, int count) noexcept { dbToGainBody (db, gain, count); }
 void gainToDbFast (const double* gain, double* db, int count) noexcept { gainToDbBody (gain, db, count); }

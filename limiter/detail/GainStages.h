@@ -114,29 +114,33 @@ public:
     void setRelease (double normalisedFrequency) noexcept { release = designOnePole (normalisedFrequency); }
     void setPreFilter (double normalisedFrequency) noexcept { preFilter.design (normalisedFrequency); }
 
+    /** One gain in dB through the pre-filter and the release, still in dB. */
+    T step (const T& gainDb) noexcept
+    {
+        const T y = preFilter.process (gainDb);
+        T out = y;
+
+        #pragma GCC unroll 2
+        for (int c = 0; c < SampleTraits<T>::numChannels; ++c)
+        {
+            const double yc = SampleTraits<T>::channel (y, c);
+            double& lastIn = SampleTraits<T>::channel (lastInput, c);
+            double& lastOut = SampleTraits<T>::channel (lastOutput, c);
+            const double o = yc < lastOut ? yc : release.b0 * yc + release.b1 * lastIn + release.a1 * lastOut;
+            lastIn = yc;
+            lastOut = o;
+            SampleTraits<T>::channel (out, c) = o;
+        }
+
+        return out;
+    }
+
     /** Turns n gains in dB into linear gains: the release runs in dB over the line, then the
         whole line is converted at once. */
     void processGR (const T* gainDb, T* gain, int n) noexcept
     {
         for (int i = 0; i < n; ++i)
-        {
-            const T y = preFilter.process (gainDb[i]);
-            T out = y;
-
-            #pragma GCC unroll 2
-            for (int c = 0; c < SampleTraits<T>::numChannels; ++c)
-            {
-                const double yc = SampleTraits<T>::channel (y, c);
-                double& lastIn = SampleTraits<T>::channel (lastInput, c);
-                double& lastOut = SampleTraits<T>::channel (lastOutput, c);
-                const double o = yc < lastOut ? yc : release.b0 * yc + release.b1 * lastIn + release.a1 * lastOut;
-                lastIn = yc;
-                lastOut = o;
-                SampleTraits<T>::channel (out, c) = o;
-            }
-
-            gain[i] = out;
-        }
+            gain[i] = step (gainDb[i]);
 
         dbToGainLine (gain, gain, n);
     }
@@ -154,6 +158,24 @@ private:
     T lastInput {}, lastOutput {};
     Bessel3<T> preFilter;
 };
+
+/** Three release stages on the same gains in dB, side by side so that their recursions
+    overlap; each line of gains is what the stage's own processGR gives. */
+template <typename T>
+void processGRTogether (WeakLimiter<T> (&stages)[3], const T* gainDb, T* gain0, T* gain1, T* gain2, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const T x = gainDb[i];
+        gain0[i] = stages[0].step (x);
+        gain1[i] = stages[1].step (x);
+        gain2[i] = stages[2].step (x);
+    }
+
+    dbToGainLine (gain0, gain0, n);
+    dbToGainLine (gain1, gain1, n);
+    dbToGainLine (gain2, gain2, n);
+}
 
 //==============================================================================
 /** Look-ahead machinery of a hold stage: the minimum of the last W gains, smoothed, while the
@@ -231,11 +253,8 @@ public:
         does not depend on the hold switch. */
     void bypassHoldGRpostprocess (T* signal, T* gains, int n) noexcept
     {
-        for (int i = 0; i < n; ++i)
-        {
-            gains[i] = detector.gainDelay.exchange (gains[i]);
-            signal[i] = detector.signalDelay.exchange (signal[i]);
-        }
+        detector.gainDelay.process (gains, n);
+        detector.signalDelay.process (signal, n);
     }
 
     void reset() noexcept

@@ -9,12 +9,12 @@
 namespace pkl
 {
 
-/** True where the processor runs AVX2 (x86-64 with GCC or Clang only). */
+/** True where the processor runs AVX2 and fused multiply-add (x86-64 with GCC or Clang only). */
 inline bool machineHasAvx2() noexcept
 {
 #if defined(__GNUC__) && defined(__x86_64__)
     __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2");
+    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
 #else
     return false;
 #endif

@@ -55,7 +55,8 @@ private:
     ThreePhaseSums threePhaseSums;
     CoveredShare coveredShare;
     MergeDip mergeDip;
-    double processSample (double x, const double* h, const double* sums) noexcept;
+    /** One input, already through the output delay, with its history and sub-sample sums. */
+    double processSample (double delayed, const double* h, const double* sums) noexcept;
     double phaseSum (int phase, const double* h) const noexcept;
     static double cubicPeak (double q0, double q1, double q2, double q3, double u0, double u1) noexcept;
     void writeDip (const double* h, int phase, double value, double truePeak) noexcept;
