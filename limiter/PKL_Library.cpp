@@ -143,7 +143,8 @@ inline void mergeDipBody (double* g, const double* oneMinusWindow, const double*
 }
 
 /** The sums of phases 1 to 3 for n consecutive inputs, input i with its history at
-    newest + n - 1 - i: four at a time, then one at a time. */
+    newest + n - 1 - i: three at a time (nine accumulators, the three tap vectors and the
+    folded history fill the sixteen vector registers without spilling), then the rest. */
 #if defined(__GNUC__)
 __attribute__ ((always_inline))
 #endif
@@ -151,11 +152,13 @@ inline void threePhaseSumsBody (const double* taps, const double* newest, int n,
 {
     int i = 0;
 
-    for (; i + 4 <= n; i += 4)
-        foldedSums<4> (taps, newest + (n - i - 4), sums + i);
+    for (; i + 3 <= n; i += 3)
+        foldedSums<3> (taps, newest + (n - i - 3), sums + i);
 
-    for (; i < n; ++i)
-        foldedSums<1> (taps, newest + (n - 1 - i), sums + i);
+    if (n - i == 2)
+        foldedSums<2> (taps, newest, sums + i);
+    else if (n - i == 1)
+        foldedSums<1> (taps, newest, sums + i);
 }
 
 void threePhaseSumsPortable (const double* taps, const double* newest, int n, double (*sums)[3]) noexcept
@@ -564,19 +567,24 @@ struct PKL_Limiter
     template <typename T>
     void meterLine (const T* gains, int n) noexcept
     {
+        // Local copies keep the filters' state in registers over the line.
+        pkl::OnePole<double> attack = meterAttack, release = meterRelease;
+
         for (int i = 0; i < n; ++i)
         {
-            double a = meterAttack.process (meterInput (gains[i]));
+            double a = attack.process (meterInput (gains[i]));
 
             if (meterInverted)
                 a = 1.0 - a;
 
-            if (meterRelease.y1 > a)
-                meterRelease.process (a);
+            if (release.y1 > a)
+                release.process (a);
             else
-                meterRelease.x1 = meterRelease.y1 = a;
+                release.x1 = release.y1 = a;
         }
 
+        meterAttack = attack;
+        meterRelease = release;
         sharedMeterValue.store (meterRelease.y1, std::memory_order_relaxed);
     }
 

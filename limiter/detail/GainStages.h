@@ -164,13 +164,20 @@ private:
 template <typename T>
 void processGRTogether (WeakLimiter<T> (&stages)[3], const T* gainDb, T* gain0, T* gain1, T* gain2, int n) noexcept
 {
+    // Local copies keep the recursions' state in registers over the line.
+    WeakLimiter<T> s0 = stages[0], s1 = stages[1], s2 = stages[2];
+
     for (int i = 0; i < n; ++i)
     {
         const T x = gainDb[i];
-        gain0[i] = stages[0].step (x);
-        gain1[i] = stages[1].step (x);
-        gain2[i] = stages[2].step (x);
+        gain0[i] = s0.step (x);
+        gain1[i] = s1.step (x);
+        gain2[i] = s2.step (x);
     }
+
+    stages[0] = s0;
+    stages[1] = s1;
+    stages[2] = s2;
 
     dbToGainLine (gain0, gain0, n);
     dbToGainLine (gain1, gain1, n);

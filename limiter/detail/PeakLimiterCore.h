@@ -211,17 +211,23 @@ public:
         T kneeGain[lineSize], gainLow[lineSize], gainMid[lineSize], gainHigh[lineSize];
         const SoftKnee& knee = holdStages[0].activeKnee();
 
+        // The split filters run on local copies, which stay in registers over the line.
+        OnePole<T> lowFilter = lowSplit, midFilter = midSplit;
+
         for (int i = 0; i < n; ++i)
         {
             // The three bands sum exactly to the input.
-            low[i] = lowSplit.process (line[i]);
+            low[i] = lowFilter.process (line[i]);
             const T rest = line[i] - low[i];
-            mid[i] = midSplit.process (rest);
+            mid[i] = midFilter.process (rest);
             high[i] = rest - mid[i];
             levelLow[i] = sampleAbs (low[i]);
             levelMid[i] = sampleAbs (mid[i]);
             levelHigh[i] = sampleAbs (high[i]);
         }
+
+        lowSplit = lowFilter;
+        midSplit = midFilter;
 
         // The sum of the band magnitudes is never below the input's peak, so this is safe.
         if (releaseStagesOn || hold)
