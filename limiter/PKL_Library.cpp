@@ -37,33 +37,54 @@ bool isUsableRate (double rate) noexcept
     at run time. */
 #if defined(__GNUC__)
 
+/** W doubles from anywhere in memory. */
+template <typename V, int W>
+__attribute__ ((always_inline)) inline V loadLanes (const double* p) noexcept
+{
+    V v;
+    __builtin_memcpy (&v, p, sizeof v);
+    return v;
+}
+
+/** The lanes summed pairwise. */
+template <typename V, int W>
+__attribute__ ((always_inline)) inline double laneSum (const V& v) noexcept
+{
+    if constexpr (W == 4)
+        return (v[0] + v[1]) + (v[2] + v[3]);
+    else
+        return ((v[0] + v[1]) + (v[2] + v[3])) + ((v[4] + v[5]) + (v[6] + v[7]));
+}
+
 /** The folded sums for S consecutive inputs at once, so that each load of taps serves all S;
     input k (oldest first) has its history at newest + S - 1 - k. Each input's sums take the
-    same steps whatever S is. */
-template <int S>
-__attribute__ ((always_inline)) inline void foldedSums (const double* taps, const double* newest, double (*sums)[3]) noexcept
+    same steps whatever S is. V is a vector of W doubles; the taps come in groups of W. */
+template <typename V, typename I, int W, int S>
+__attribute__ ((always_inline)) inline void foldedSumsOf (const double* taps, const double* newest, double (*sums)[3]) noexcept
 {
     constexpr int half = TrueClipper::tapsPerPhase / 2;
     constexpr int last = TrueClipper::tapsPerPhase - 1;
-    const QuadIndex reversed = { 3, 2, 1, 0 };
+    I reversed;
+    for (int lane = 0; lane < W; ++lane)
+        reversed[lane] = W - 1 - lane;
     constexpr auto count = (size_t) S;
-    Quad e[count], o[count], b[count];
+    V e[count], o[count], b[count];
 
 #pragma GCC unroll 4
     for (int k = 0; k < S; ++k)
-        e[k] = o[k] = b[k] = Quad { 0.0, 0.0, 0.0, 0.0 };
+        e[k] = o[k] = b[k] = V {};
 
-    for (int j = 0; j < half; j += 4, taps += 12)
+    for (int j = 0; j < half; j += W, taps += 3 * W)
     {
-        const Quad te = loadQuad (taps), to = loadQuad (taps + 4), tb = loadQuad (taps + 8);
+        const V te = loadLanes<V, W> (taps), to = loadLanes<V, W> (taps + W), tb = loadLanes<V, W> (taps + 2 * W);
 
 #pragma GCC unroll 4
         for (int k = 0; k < S; ++k)
         {
             const double* h = newest + (S - 1 - k);
-            const Quad forward = loadQuad (h + j);
-            const Quad mirrored = __builtin_shuffle (loadQuad (h + last - j - 3), reversed);
-            const Quad sum = forward + mirrored, difference = forward - mirrored;
+            const V forward = loadLanes<V, W> (h + j);
+            const V mirrored = __builtin_shuffle (loadLanes<V, W> (h + last - j - (W - 1)), reversed);
+            const V sum = forward + mirrored, difference = forward - mirrored;
             e[k] += te * sum;
             o[k] += to * difference;
             b[k] += tb * sum;
@@ -72,13 +93,36 @@ __attribute__ ((always_inline)) inline void foldedSums (const double* taps, cons
 
     for (int k = 0; k < S; ++k)
     {
-        const double even = (e[k][0] + e[k][1]) + (e[k][2] + e[k][3]);
-        const double odd = (o[k][0] + o[k][1]) + (o[k][2] + o[k][3]);
+        const double even = laneSum<V, W> (e[k]);
+        const double odd = laneSum<V, W> (o[k]);
         sums[k][0] = 0.5 * (even + odd);
-        sums[k][1] = (b[k][0] + b[k][1]) + (b[k][2] + b[k][3]);
+        sums[k][1] = laneSum<V, W> (b[k]);
         sums[k][2] = 0.5 * (even - odd);
     }
 }
+
+template <int S>
+__attribute__ ((always_inline)) inline void foldedSums (const double* taps, const double* newest, double (*sums)[3]) noexcept
+{
+    foldedSumsOf<Quad, QuadIndex, 4, S> (taps, newest, sums);
+}
+
+#if defined(__x86_64__)
+typedef double Octet __attribute__ ((vector_size (64)));
+typedef long long OctetIndex __attribute__ ((vector_size (64)));
+
+/** Eight lanes (AVX-512 has the registers for four inputs' accumulators at once). */
+__attribute__ ((target ("avx512f,fma"))) void threePhaseSumsWide (const double* taps, const double* newest, int n, double (*sums)[3]) noexcept
+{
+    int i = 0;
+
+    for (; i + 4 <= n; i += 4)
+        foldedSumsOf<Octet, OctetIndex, 8, 4> (taps, newest + (n - i - 4), sums + i);
+
+    for (; i < n; ++i)
+        foldedSumsOf<Octet, OctetIndex, 8, 1> (taps, newest + (n - 1 - i), sums + i);
+}
+#endif
 #else
 template <int S>
 inline void foldedSums (const double* taps, const double* newest, double (*sums)[3]) noexcept
@@ -208,6 +252,7 @@ PKL_FAST_FORM void mergeDipFast (double* g, const double* oneMinusWindow, const 
 //==============================================================================
 TrueClipper::TrueClipper()
     : threePhaseSums (machineHasAvx2() ? threePhaseSumsFast : threePhaseSumsPortable),
+      tapGroup (4),
       coveredShare (machineHasAvx2() ? coveredShareFast : coveredSharePortable),
       mergeDip (machineHasAvx2() ? mergeDipFast : mergeDipPortable)
 {
@@ -241,13 +286,21 @@ TrueClipper::TrueClipper()
     // 1 and 2 and their mirror images.
     constexpr int last = tapsPerPhase - 1;
 
-    for (int j = 0; j < tapsPerPhase / 2; j += 4)
+#if defined(__GNUC__) && defined(__x86_64__)
+    if (machineHasAvx512())
     {
-        for (int lane = 0; lane < 4; ++lane)
+        threePhaseSums = threePhaseSumsWide;
+        tapGroup = 8;
+    }
+#endif
+
+    for (int j = 0; j < tapsPerPhase / 2; j += tapGroup)
+    {
+        for (int lane = 0; lane < tapGroup; ++lane)
             interleavedPhases.push_back (phases[1][(size_t) (j + lane)] + phases[1][(size_t) (last - j - lane)]);
-        for (int lane = 0; lane < 4; ++lane)
+        for (int lane = 0; lane < tapGroup; ++lane)
             interleavedPhases.push_back (phases[1][(size_t) (j + lane)] - phases[1][(size_t) (last - j - lane)]);
-        for (int lane = 0; lane < 4; ++lane)
+        for (int lane = 0; lane < tapGroup; ++lane)
             interleavedPhases.push_back (0.5 * (phases[2][(size_t) (j + lane)] + phases[2][(size_t) (last - j - lane)]));
     }
 

@@ -20,6 +20,17 @@ inline bool machineHasAvx2() noexcept
 #endif
 }
 
+/** True where the processor runs AVX-512 (foundation), as the test above. */
+inline bool machineHasAvx512() noexcept
+{
+#if defined(__GNUC__) && defined(__x86_64__)
+    __builtin_cpu_init();
+    return machineHasAvx2() && __builtin_cpu_supports ("avx512f");
+#else
+    return false;
+#endif
+}
+
 #if defined(__GNUC__)
  #pragma GCC diagnostic ignored "-Wpsabi"
 

@@ -53,6 +53,7 @@ public:
 
 private:
     ThreePhaseSums threePhaseSums;
+    int tapGroup; ///< taps per group in interleavedPhases: 4, or 8 for the AVX-512 sums
     CoveredShare coveredShare;
     MergeDip mergeDip;
     /** One input, already through the output delay, with its history and sub-sample sums. */
@@ -66,7 +67,7 @@ private:
     /** Share of a peak's height over its neighbouring samples added to its estimate. */
     static constexpr double intersampleAllowance = 0.2;
 
-    // Phases 1 and 2 folded about their centres (see the sums), in groups of four taps so
+    // Phases 1 and 2 folded about their centres (see the sums), in groups of four (or eight) taps so
     // that the three sums advance together over one run of the history.
     std::vector<double> interleavedPhases;
     std::vector<double> phases[4];
