@@ -350,7 +350,6 @@ void TrueClipper::reset() noexcept
 {
     inputHistory.fill (0.0);
     gainHistory.fill (1.0);
-    smoothedGain = 1.0;
     gainSmoother.restAt (1.0);
     alignedDelay.clear (0.0);
     outputDelay.clear (0.0);
@@ -439,16 +438,26 @@ void TrueClipper::processLine (double* x, int n) noexcept
     if (! (idle && crossfadePosition == 0))
         threePhaseSums (interleavedPhases.data(), newest, n, sums);
 
+    // The recursive state lives in a local copy over the line, so that it stays in registers.
+    LineState state { gainSmoother, previousQuarter, crossfadePosition };
+
     for (int i = 0; i < n; ++i)
-        x[i] = processSample (delayed[i], newest + (n - 1 - i), sums[i]);
+        x[i] = processSample (state, delayed[i], newest + (n - 1 - i), sums[i]);
+
+    gainSmoother = state.smoother;
+    previousQuarter = state.previousQuarter;
+    crossfadePosition = state.crossfadePosition;
 }
 
-double TrueClipper::processSample (double delayed, const double* h, const double* sums) noexcept
+#if defined(__GNUC__)
+__attribute__ ((always_inline))
+#endif
+inline double TrueClipper::processSample (LineState& state, double delayed, const double* h, const double* sums) noexcept
 {
     constexpr int P = historyLength;
     double truePeakResult = 0.0;
 
-    if (idle && crossfadePosition == 0)
+    if (idle && state.crossfadePosition == 0)
     {
         // Plain clipping only: the true-peak part just keeps its gains moving.
         gainHistory.push (1.0);
@@ -459,7 +468,7 @@ double TrueClipper::processSample (double delayed, const double* h, const double
         double aligned = h[dipLength / 2 + P / 2 + 1];
         const double matured = gainHistory.newest()[dipLength - 1];
         aligned = alignedDelay.exchange (aligned);
-        smoothedGain = gainSmoother.process (minimumWindow.push (matured));
+        const double smoothedGain = state.smoother.process (minimumWindow.push (matured));
         gainHistory.push (1.0);
 
         // Sub-sample values at 0, 1/4, 1/2 and 3/4 of the way from the input P/2 back towards
@@ -471,8 +480,8 @@ double TrueClipper::processSample (double delayed, const double* h, const double
         p[3] = sums[2];
         p[4] = phase0Exact ? centreTap * h[P / 2 - 1] : firDot (phases[0].data() + 1, h, tapsPerPhase - 1);
 
-        const double previous = previousQuarter;
-        previousQuarter = p[3];
+        const double previous = state.previousQuarter;
+        state.previousQuarter = p[3];
 
         int peakPhase = 0;
         double peak = std::abs (p[0]);
@@ -523,20 +532,20 @@ double TrueClipper::processSample (double delayed, const double* h, const double
 
     double out;
 
-    if (crossfadePosition == 0)
+    if (state.crossfadePosition == 0)
         out = clipped;
-    else if (crossfadePosition == crossfadeLength)
+    else if (state.crossfadePosition == crossfadeLength)
         out = truePeakResult;
     else
     {
-        const double w = (double) crossfadePosition / (double) crossfadeLength;
+        const double w = (double) state.crossfadePosition / (double) crossfadeLength;
         out = clipped * (1.0 - w) + truePeakResult * w;
     }
 
     if (idle)
-        crossfadePosition = std::max (0, crossfadePosition - 1);
+        state.crossfadePosition = std::max (0, state.crossfadePosition - 1);
     else
-        crossfadePosition = std::min (crossfadeLength, crossfadePosition + 1);
+        state.crossfadePosition = std::min (crossfadeLength, state.crossfadePosition + 1);
 
     return out;
 }
