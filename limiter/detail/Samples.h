@@ -19,10 +19,12 @@ namespace pkl
     compute a single double; that keeps the one-channel and the stereo paths bit-identical. */
 struct S_Sample
 {
-    double l = 0.0;
-    double r = 0.0;
+    double l;
+    double r;
 
-    constexpr S_Sample() noexcept = default;
+    /** Left unset, as a double is: the lines of frames are written before they are read, and
+        zeroing every scratch line cost more than the work on it. S_Sample {} is zero. */
+    S_Sample() noexcept = default;
     constexpr S_Sample (double left, double right) noexcept : l (left), r (right) {}
     explicit constexpr S_Sample (double both) noexcept : l (both), r (both) {}
 
