@@ -306,7 +306,51 @@ using Conversion = void (*) (const double*, double*, int) noexcept;
 // Chosen while the library loads, so that the audio thread never meets a first-use guard.
 const Conversion dbToGainChosen = machineHasAvx2() ? dbToGainFast : dbToGainPortable;
 const Conversion gainToDbChosen = machineHasAvx2() ? gainToDbFast : gainToDbPortable;
+#if defined(__GNUC__) && defined(__x86_64__)
+/** No fused multiply-add here: each lane must round as the scalar form does. */
+__attribute__ ((target ("avx2"))) void releaseLanesFast (ReleaseLanes& lanes, const double* gainDb, double* gain0, double* gain1,
+                                                        double* gain2, int n) noexcept
+{
+    Quad a[10], b[10], sa[8], sb[8];
+
+    for (int j = 0; j < 10; ++j)
+        a[j] = loadQuad (lanes.coefficients[j]), b[j] = loadQuad (lanes.coefficients[j] + 4);
+    for (int j = 0; j < 8; ++j)
+        sa[j] = loadQuad (lanes.state[j]), sb[j] = loadQuad (lanes.state[j] + 4);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const double l = gainDb[2 * i], r = gainDb[2 * i + 1];
+        const Quad xa = { l, r, l, r }, xb = { l, r, 0.0, 0.0 };
+        const Quad ya = a[0] * xa + a[1] * sa[0] + a[2] * sa[1] + a[3] * sa[2] + a[4] * sa[3] + a[5] * sa[4] + a[6] * sa[5];
+        const Quad yb = b[0] * xb + b[1] * sb[0] + b[2] * sb[1] + b[3] * sb[2] + b[4] * sb[3] + b[5] * sb[4] + b[6] * sb[5];
+        sa[2] = sa[1], sa[1] = sa[0], sa[0] = xa, sa[5] = sa[4], sa[4] = sa[3], sa[3] = ya;
+        sb[2] = sb[1], sb[1] = sb[0], sb[0] = xb, sb[5] = sb[4], sb[4] = sb[3], sb[3] = yb;
+        const Quad oa = ya < sa[7] ? ya : a[7] * ya + a[8] * sa[6] + a[9] * sa[7];
+        const Quad ob = yb < sb[7] ? yb : b[7] * yb + b[8] * sb[6] + b[9] * sb[7];
+        sa[6] = ya, sa[7] = oa, sb[6] = yb, sb[7] = ob;
+        gain0[2 * i] = oa[0], gain0[2 * i + 1] = oa[1];
+        gain1[2 * i] = oa[2], gain1[2 * i + 1] = oa[3];
+        gain2[2 * i] = ob[0], gain2[2 * i + 1] = ob[1];
+    }
+
+    for (int j = 0; j < 8; ++j)
+        storeQuad (lanes.state[j], sa[j]), storeQuad (lanes.state[j] + 4, sb[j]);
+}
+
+const bool releaseLanesChosen = machineHasAvx2();
+#else
+void releaseLanesFast (ReleaseLanes&, const double*, double*, double*, double*, int) noexcept {}
+const bool releaseLanesChosen = false;
+#endif
 } // namespace
+
+bool releaseLanesAvailable() noexcept { return releaseLanesChosen; }
+
+void runReleaseLanes (ReleaseLanes& lanes, const double* gainDb, double* gain0, double* gain1, double* gain2, int n) noexcept
+{
+    releaseLanesFast (lanes, gainDb, gain0, gain1, gain2, n);
+}
 
 void dbToGainValues (const double* db, double* gain, int count) noexcept { dbToGainChosen (db, gain, count); }
 void gainToDbValues (const double* gain, double* db, int count) noexcept { gainToDbChosen (gain, db, count); }

@@ -153,6 +153,9 @@ public:
 
     const OnePoleCoeffs& getRelease() const noexcept { return release; }
 
+    friend void processGRTogether (WeakLimiter<S_Sample> (&stages)[3], const S_Sample* gainDb, S_Sample* gain0,
+                                   S_Sample* gain1, S_Sample* gain2, int n) noexcept;
+
 private:
     OnePoleCoeffs release;
     T lastInput {}, lastOutput {};
@@ -178,6 +181,56 @@ void processGRTogether (WeakLimiter<T> (&stages)[3], const T* gainDb, T* gain0, 
     stages[0] = s0;
     stages[1] = s1;
     stages[2] = s2;
+
+    dbToGainLine (gain0, gain0, n);
+    dbToGainLine (gain1, gain1, n);
+    dbToGainLine (gain2, gain2, n);
+}
+
+/** The stereo form: where the machine runs AVX2, the six recursions (three stages, two
+    channels) run as the lanes of two vectors, each lane with the scalar form's operations in
+    the same order, so the gains are the same bits either way. */
+inline void processGRTogether (WeakLimiter<S_Sample> (&stages)[3], const S_Sample* gainDb, S_Sample* gain0,
+                               S_Sample* gain1, S_Sample* gain2, int n) noexcept
+{
+    if (! releaseLanesAvailable())
+    {
+        processGRTogether<S_Sample> (stages, gainDb, gain0, gain1, gain2, n);
+        return;
+    }
+
+    // Lanes 2k and 2k + 1 are stage k's two channels; lanes 6 and 7 pass zeros through.
+    ReleaseLanes lanes {};
+
+    for (int lane = 6; lane < 8; ++lane)
+        lanes.coefficients[0][lane] = lanes.coefficients[7][lane] = 1.0;
+
+    for (int k = 0; k < 3; ++k)
+        for (int c = 0; c < 2; ++c)
+        {
+            const WeakLimiter<S_Sample>& w = stages[k];
+            const Bessel3<S_Sample>& f = w.preFilter;
+            const double values[10] = { f.k.b0, f.k.b1, f.k.b2, f.k.b3, f.k.a1, f.k.a2, f.k.a3, w.release.b0, w.release.b1, w.release.a1 };
+            const double states[8] = { f.x1[c], f.x2[c], f.x3[c], f.y1[c], f.y2[c], f.y3[c], w.lastInput[c], w.lastOutput[c] };
+
+            for (int j = 0; j < 10; ++j)
+                lanes.coefficients[j][2 * k + c] = values[j];
+            for (int j = 0; j < 8; ++j)
+                lanes.state[j][2 * k + c] = states[j];
+        }
+
+    runReleaseLanes (lanes, &gainDb[0].l, &gain0[0].l, &gain1[0].l, &gain2[0].l, n);
+
+    for (int k = 0; k < 3; ++k)
+        for (int c = 0; c < 2; ++c)
+        {
+            WeakLimiter<S_Sample>& w = stages[k];
+            Bessel3<S_Sample>& f = w.preFilter;
+            double* states[8] = { &f.x1[c], &f.x2[c], &f.x3[c], &f.y1[c], &f.y2[c], &f.y3[c], &w.lastInput[c], &w.lastOutput[c] };
+
+            for (int j = 0; j < 8; ++j)
+                *states[j] = lanes.state[j][2 * k + c];
+        }
 
     dbToGainLine (gain0, gain0, n);
     dbToGainLine (gain1, gain1, n);

@@ -130,6 +130,21 @@ inline void gainToDbLine (const T* gain, T* db, int n) noexcept
     gainToDbValues (reinterpret_cast<const double*> (gain), reinterpret_cast<double*> (db), n * SampleTraits<T>::numChannels);
 }
 
+/** Six release recursions side by side (see processGRTogether): per lane, a third-order
+    filter with coefficients b0 b1 b2 b3 a1 a2 a3, then a release one-pole (b0 b1 a1) that
+    follows lower values at once. State per lane: x1 x2 x3 y1 y2 y3, last input, last output. */
+struct ReleaseLanes
+{
+    double coefficients[10][8];
+    double state[8][8];
+};
+
+/** True where runReleaseLanes has its vector form (AVX2); chosen while the library loads. */
+bool releaseLanesAvailable() noexcept;
+/** Runs n stereo frames of gains in dB (2n values) through lanes 0-5; lanes 2k and 2k + 1
+    write frames of gainK. Only where releaseLanesAvailable(). */
+void runReleaseLanes (ReleaseLanes& lanes, const double* gainDb, double* gain0, double* gain1, double* gain2, int n) noexcept;
+
 /** Flushes denormals to zero for the lifetime of the object: the recursive filters decay
     towards zero on silence and would otherwise slow to a crawl. */
 class ScopedFlushDenormals
