@@ -155,10 +155,7 @@ inline void foldedSums (const double* taps, const double* newest, double (*sums)
 
 /** The share of a phase's value the dip window covers: the sum of taps x inputs x window,
     four lanes at a time. */
-#if defined(__GNUC__)
-__attribute__ ((always_inline))
-#endif
-inline double coveredShareBody (const double* t, const double* x, const double* w, int count) noexcept
+PKL_ALWAYS_INLINE double coveredShareBody (const double* t, const double* x, const double* w, int count) noexcept
 {
     double part[4] = { 0.0, 0.0, 0.0, 0.0 };
     int i = 0;
@@ -174,10 +171,7 @@ inline double coveredShareBody (const double* t, const double* x, const double* 
 }
 
 /** g := the smaller of g and the dip of the given depth, entry by entry. */
-#if defined(__GNUC__)
-__attribute__ ((always_inline))
-#endif
-inline void mergeDipBody (double* g, const double* oneMinusWindow, const double* window, double depth, int count) noexcept
+PKL_ALWAYS_INLINE void mergeDipBody (double* g, const double* oneMinusWindow, const double* window, double depth, int count) noexcept
 {
     for (int k = 0; k < count; ++k)
     {
@@ -189,10 +183,7 @@ inline void mergeDipBody (double* g, const double* oneMinusWindow, const double*
 /** The sums of phases 1 to 3 for n consecutive inputs, input i with its history at
     newest + n - 1 - i: three at a time (nine accumulators, the three tap vectors and the
     folded history fill the sixteen vector registers without spilling), then the rest. */
-#if defined(__GNUC__)
-__attribute__ ((always_inline))
-#endif
-inline void threePhaseSumsBody (const double* taps, const double* newest, int n, double (*sums)[3]) noexcept
+PKL_ALWAYS_INLINE void threePhaseSumsBody (const double* taps, const double* newest, int n, double (*sums)[3]) noexcept
 {
     int i = 0;
 
@@ -449,10 +440,7 @@ void TrueClipper::processLine (double* x, int n) noexcept
     crossfadePosition = state.crossfadePosition;
 }
 
-#if defined(__GNUC__)
-__attribute__ ((always_inline))
-#endif
-inline double TrueClipper::processSample (LineState& state, double delayed, const double* h, const double* sums) noexcept
+PKL_ALWAYS_INLINE double TrueClipper::processSample (LineState& state, double delayed, const double* h, const double* sums) noexcept
 {
     constexpr int P = historyLength;
     double truePeakResult = 0.0;

@@ -143,10 +143,7 @@ namespace
     the low bits. Inputs are held inside the range where the result is a normal number. The
     same expressions serve one value or four, so every lane gets the same bits. */
 template <typename V, typename I>
-#if defined(__GNUC__)
-__attribute__ ((always_inline))
-#endif
-inline V expOf (V x) noexcept
+PKL_ALWAYS_INLINE V expOf (V x) noexcept
 {
     constexpr double round = 6755399441055744.0;
     x = x * 0.1151292546497023; // ln 10 / 20
@@ -182,10 +179,7 @@ inline V expOf (V x) noexcept
     s = (m - 1) / (m + 1), |s| <= 0.172, whose odd series to s^23 is exact to about 1e-17.
     For positive normal k only; the caller redoes any other value. */
 template <typename V, typename I>
-#if defined(__GNUC__)
-__attribute__ ((always_inline))
-#endif
-inline V decibelsOf (V k) noexcept
+PKL_ALWAYS_INLINE V decibelsOf (V k) noexcept
 {
     I bits;
     std::memcpy (&bits, &k, sizeof bits);
@@ -221,10 +215,7 @@ inline V decibelsOf (V k) noexcept
 
 
 /** One value through the same expressions as a lane. */
-#if defined(__GNUC__)
-__attribute__ ((always_inline))
-#endif
-inline double expOfOne (double x) noexcept
+PKL_ALWAYS_INLINE double expOfOne (double x) noexcept
 {
 #if defined(__GNUC__)
     Quad v = { x, x, x, x };
@@ -234,10 +225,7 @@ inline double expOfOne (double x) noexcept
 #endif
 }
 
-#if defined(__GNUC__)
-__attribute__ ((always_inline))
-#endif
-inline double decibelsOfOne (double k) noexcept
+PKL_ALWAYS_INLINE double decibelsOfOne (double k) noexcept
 {
 #if defined(__GNUC__)
     Quad v = { k, k, k, k };
@@ -252,10 +240,7 @@ bool isPositiveNormal (double k) noexcept
     return k >= 2.2250738585072014e-308 && k <= 1.7976931348623157e308;
 }
 
-#if defined(__GNUC__)
-__attribute__ ((always_inline))
-#endif
-inline void dbToGainBody (const double* db, double* gain, int count) noexcept
+PKL_ALWAYS_INLINE void dbToGainBody (const double* db, double* gain, int count) noexcept
 {
     int i = 0;
 #if defined(__GNUC__)
@@ -268,10 +253,7 @@ inline void dbToGainBody (const double* db, double* gain, int count) noexcept
         gain[i] = expOfOne (db[i]);
 }
 
-#if defined(__GNUC__)
-__attribute__ ((always_inline))
-#endif
-inline void gainToDbBody (const double* gain, double* db, int count) noexcept
+PKL_ALWAYS_INLINE void gainToDbBody (const double* gain, double* db, int count) noexcept
 {
     int i = 0;
 #if defined(__GNUC__)

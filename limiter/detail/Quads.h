@@ -6,6 +6,14 @@
 // and no vector crosses a call, so the compiler's note on the vector calling convention does
 // not apply and is silenced for the files that include this header.
 
+/** Inlined into its caller whatever the optimiser's estimate, so that it takes on the caller's
+    instruction set. */
+#if defined(__GNUC__)
+ #define PKL_ALWAYS_INLINE __attribute__ ((always_inline)) inline
+#else
+ #define PKL_ALWAYS_INLINE inline
+#endif
+
 namespace pkl
 {
 
