@@ -31,38 +31,60 @@ bool isUsableRate (double rate) noexcept
     d_j = h_j - h_(191-j), phase 2 is the sum of b_j s_j, and phases 1 and 3 are half the sum
     and difference of e_j s_j and o_j d_j, where e and o are the sum and difference of phase 1
     and its mirror image. The taps are laid out in groups of four per array (e j..j+3,
-    o j..j+3, b j..j+3). Machines with AVX2 run the same arithmetic four lanes wide (no fused
-    multiply-add, so every build gets the same bits). The body is inlined into one function
-    per instruction set, chosen once at run time. */
+    o j..j+3, b j..j+3). Machines with AVX2 and fused multiply-add run the same arithmetic
+    four lanes wide; every input takes the same steps in either form, so block sizes never
+    change the bits. The body is inlined into one function per instruction set, chosen once
+    at run time. */
 #if defined(__GNUC__)
+
+/** W doubles from anywhere in memory. */
+template <typename V, int W>
+__attribute__ ((always_inline)) inline V loadLanes (const double* p) noexcept
+{
+    V v;
+    __builtin_memcpy (&v, p, sizeof v);
+    return v;
+}
+
+/** The lanes summed pairwise. */
+template <typename V, int W>
+__attribute__ ((always_inline)) inline double laneSum (const V& v) noexcept
+{
+    if constexpr (W == 4)
+        return (v[0] + v[1]) + (v[2] + v[3]);
+    else
+        return ((v[0] + v[1]) + (v[2] + v[3])) + ((v[4] + v[5]) + (v[6] + v[7]));
+}
 
 /** The folded sums for S consecutive inputs at once, so that each load of taps serves all S;
     input k (oldest first) has its history at newest + S - 1 - k. Each input's sums take the
-    same steps whatever S is. */
-template <int S>
-__attribute__ ((always_inline)) inline void foldedSums (const double* taps, const double* newest, double (*sums)[3]) noexcept
+    same steps whatever S is. V is a vector of W doubles; the taps come in groups of W. */
+template <typename V, typename I, int W, int S>
+__attribute__ ((always_inline)) inline void foldedSumsOf (const double* taps, const double* newest, double (*sums)[3]) noexcept
 {
     constexpr int half = TrueClipper::tapsPerPhase / 2;
     constexpr int last = TrueClipper::tapsPerPhase - 1;
-    const QuadIndex reversed = { 3, 2, 1, 0 };
+    I reversed;
+    for (int lane = 0; lane < W; ++lane)
+        reversed[lane] = W - 1 - lane;
     constexpr auto count = (size_t) S;
-    Quad e[count], o[count], b[count];
+    V e[count], o[count], b[count];
 
 #pragma GCC unroll 4
     for (int k = 0; k < S; ++k)
-        e[k] = o[k] = b[k] = Quad { 0.0, 0.0, 0.0, 0.0 };
+        e[k] = o[k] = b[k] = V {};
 
-    for (int j = 0; j < half; j += 4, taps += 12)
+    for (int j = 0; j < half; j += W, taps += 3 * W)
     {
-        const Quad te = loadQuad (taps), to = loadQuad (taps + 4), tb = loadQuad (taps + 8);
+        const V te = loadLanes<V, W> (taps), to = loadLanes<V, W> (taps + W), tb = loadLanes<V, W> (taps + 2 * W);
 
 #pragma GCC unroll 4
         for (int k = 0; k < S; ++k)
         {
             const double* h = newest + (S - 1 - k);
-            const Quad forward = loadQuad (h + j);
-            const Quad mirrored = __builtin_shuffle (loadQuad (h + last - j - 3), reversed);
-            const Quad sum = forward + mirrored, difference = forward - mirrored;
+            const V forward = loadLanes<V, W> (h + j);
+            const V mirrored = __builtin_shuffle (loadLanes<V, W> (h + last - j - (W - 1)), reversed);
+            const V sum = forward + mirrored, difference = forward - mirrored;
             e[k] += te * sum;
             o[k] += to * difference;
             b[k] += tb * sum;
@@ -71,13 +93,36 @@ __attribute__ ((always_inline)) inline void foldedSums (const double* taps, cons
 
     for (int k = 0; k < S; ++k)
     {
-        const double even = (e[k][0] + e[k][1]) + (e[k][2] + e[k][3]);
-        const double odd = (o[k][0] + o[k][1]) + (o[k][2] + o[k][3]);
+        const double even = laneSum<V, W> (e[k]);
+        const double odd = laneSum<V, W> (o[k]);
         sums[k][0] = 0.5 * (even + odd);
-        sums[k][1] = (b[k][0] + b[k][1]) + (b[k][2] + b[k][3]);
+        sums[k][1] = laneSum<V, W> (b[k]);
         sums[k][2] = 0.5 * (even - odd);
     }
 }
+
+template <int S>
+__attribute__ ((always_inline)) inline void foldedSums (const double* taps, const double* newest, double (*sums)[3]) noexcept
+{
+    foldedSumsOf<Quad, QuadIndex, 4, S> (taps, newest, sums);
+}
+
+#if defined(__x86_64__)
+typedef double Octet __attribute__ ((vector_size (64)));
+typedef long long OctetIndex __attribute__ ((vector_size (64)));
+
+/** Eight lanes (AVX-512 has the registers for four inputs' accumulators at once). */
+__attribute__ ((target ("avx512f,fma"))) void threePhaseSumsWide (const double* taps, const double* newest, int n, double (*sums)[3]) noexcept
+{
+    int i = 0;
+
+    for (; i + 4 <= n; i += 4)
+        foldedSumsOf<Octet, OctetIndex, 8, 4> (taps, newest + (n - i - 4), sums + i);
+
+    for (; i < n; ++i)
+        foldedSumsOf<Octet, OctetIndex, 8, 1> (taps, newest + (n - 1 - i), sums + i);
+}
+#endif
 #else
 template <int S>
 inline void foldedSums (const double* taps, const double* newest, double (*sums)[3]) noexcept
@@ -110,10 +155,7 @@ inline void foldedSums (const double* taps, const double* newest, double (*sums)
 
 /** The share of a phase's value the dip window covers: the sum of taps x inputs x window,
     four lanes at a time. */
-#if defined(__GNUC__)
-__attribute__ ((always_inline))
-#endif
-inline double coveredShareBody (const double* t, const double* x, const double* w, int count) noexcept
+PKL_ALWAYS_INLINE double coveredShareBody (const double* t, const double* x, const double* w, int count) noexcept
 {
     double part[4] = { 0.0, 0.0, 0.0, 0.0 };
     int i = 0;
@@ -129,10 +171,7 @@ inline double coveredShareBody (const double* t, const double* x, const double* 
 }
 
 /** g := the smaller of g and the dip of the given depth, entry by entry. */
-#if defined(__GNUC__)
-__attribute__ ((always_inline))
-#endif
-inline void mergeDipBody (double* g, const double* oneMinusWindow, const double* window, double depth, int count) noexcept
+PKL_ALWAYS_INLINE void mergeDipBody (double* g, const double* oneMinusWindow, const double* window, double depth, int count) noexcept
 {
     for (int k = 0; k < count; ++k)
     {
@@ -142,19 +181,19 @@ inline void mergeDipBody (double* g, const double* oneMinusWindow, const double*
 }
 
 /** The sums of phases 1 to 3 for n consecutive inputs, input i with its history at
-    newest + n - 1 - i: four at a time, then one at a time. */
-#if defined(__GNUC__)
-__attribute__ ((always_inline))
-#endif
-inline void threePhaseSumsBody (const double* taps, const double* newest, int n, double (*sums)[3]) noexcept
+    newest + n - 1 - i: three at a time (nine accumulators, the three tap vectors and the
+    folded history fill the sixteen vector registers without spilling), then the rest. */
+PKL_ALWAYS_INLINE void threePhaseSumsBody (const double* taps, const double* newest, int n, double (*sums)[3]) noexcept
 {
     int i = 0;
 
-    for (; i + 4 <= n; i += 4)
-        foldedSums<4> (taps, newest + (n - i - 4), sums + i);
+    for (; i + 3 <= n; i += 3)
+        foldedSums<3> (taps, newest + (n - i - 3), sums + i);
 
-    for (; i < n; ++i)
-        foldedSums<1> (taps, newest + (n - 1 - i), sums + i);
+    if (n - i == 2)
+        foldedSums<2> (taps, newest, sums + i);
+    else if (n - i == 1)
+        foldedSums<1> (taps, newest, sums + i);
 }
 
 void threePhaseSumsPortable (const double* taps, const double* newest, int n, double (*sums)[3]) noexcept
@@ -176,7 +215,7 @@ void mergeDipPortable (double* g, const double* oneMinusWindow, const double* wi
 // while it relocates the program, before a sanitizer's run-time is set up, and
 // ThreadSanitizer's instrumentation of the resolver then crashes.
 #if defined(__GNUC__) && defined(__x86_64__)
- #define PKL_FAST_FORM __attribute__ ((target ("avx2"), optimize ("tree-vectorize")))
+ #define PKL_FAST_FORM __attribute__ ((target ("avx2,fma"), optimize ("tree-vectorize")))
 #else
  #define PKL_FAST_FORM
 #endif
@@ -204,6 +243,7 @@ PKL_FAST_FORM void mergeDipFast (double* g, const double* oneMinusWindow, const 
 //==============================================================================
 TrueClipper::TrueClipper()
     : threePhaseSums (machineHasAvx2() ? threePhaseSumsFast : threePhaseSumsPortable),
+      tapGroup (4),
       coveredShare (machineHasAvx2() ? coveredShareFast : coveredSharePortable),
       mergeDip (machineHasAvx2() ? mergeDipFast : mergeDipPortable)
 {
@@ -237,13 +277,21 @@ TrueClipper::TrueClipper()
     // 1 and 2 and their mirror images.
     constexpr int last = tapsPerPhase - 1;
 
-    for (int j = 0; j < tapsPerPhase / 2; j += 4)
+#if defined(__GNUC__) && defined(__x86_64__)
+    if (machineHasAvx512())
     {
-        for (int lane = 0; lane < 4; ++lane)
+        threePhaseSums = threePhaseSumsWide;
+        tapGroup = 8;
+    }
+#endif
+
+    for (int j = 0; j < tapsPerPhase / 2; j += tapGroup)
+    {
+        for (int lane = 0; lane < tapGroup; ++lane)
             interleavedPhases.push_back (phases[1][(size_t) (j + lane)] + phases[1][(size_t) (last - j - lane)]);
-        for (int lane = 0; lane < 4; ++lane)
+        for (int lane = 0; lane < tapGroup; ++lane)
             interleavedPhases.push_back (phases[1][(size_t) (j + lane)] - phases[1][(size_t) (last - j - lane)]);
-        for (int lane = 0; lane < 4; ++lane)
+        for (int lane = 0; lane < tapGroup; ++lane)
             interleavedPhases.push_back (0.5 * (phases[2][(size_t) (j + lane)] + phases[2][(size_t) (last - j - lane)]));
     }
 
@@ -293,7 +341,6 @@ void TrueClipper::reset() noexcept
 {
     inputHistory.fill (0.0);
     gainHistory.fill (1.0);
-    smoothedGain = 1.0;
     gainSmoother.restAt (1.0);
     alignedDelay.clear (0.0);
     outputDelay.clear (0.0);
@@ -375,20 +422,30 @@ void TrueClipper::processLine (double* x, int n) noexcept
 
     const double* newest = inputHistory.newest();
     double sums[maxLine][3];
+    double delayed[maxLine];
+    std::copy (x, x + n, delayed);
+    outputDelay.process (delayed, n);
 
     if (! (idle && crossfadePosition == 0))
         threePhaseSums (interleavedPhases.data(), newest, n, sums);
 
+    // The recursive state lives in a local copy over the line, so that it stays in registers.
+    LineState state { gainSmoother, previousQuarter, crossfadePosition };
+
     for (int i = 0; i < n; ++i)
-        x[i] = processSample (x[i], newest + (n - 1 - i), sums[i]);
+        x[i] = processSample (state, delayed[i], newest + (n - 1 - i), sums[i]);
+
+    gainSmoother = state.smoother;
+    previousQuarter = state.previousQuarter;
+    crossfadePosition = state.crossfadePosition;
 }
 
-double TrueClipper::processSample (double x, const double* h, const double* sums) noexcept
+PKL_ALWAYS_INLINE double TrueClipper::processSample (LineState& state, double delayed, const double* h, const double* sums) noexcept
 {
     constexpr int P = historyLength;
     double truePeakResult = 0.0;
 
-    if (idle && crossfadePosition == 0)
+    if (idle && state.crossfadePosition == 0)
     {
         // Plain clipping only: the true-peak part just keeps its gains moving.
         gainHistory.push (1.0);
@@ -399,7 +456,7 @@ double TrueClipper::processSample (double x, const double* h, const double* sums
         double aligned = h[dipLength / 2 + P / 2 + 1];
         const double matured = gainHistory.newest()[dipLength - 1];
         aligned = alignedDelay.exchange (aligned);
-        smoothedGain = gainSmoother.process (minimumWindow.push (matured));
+        const double smoothedGain = state.smoother.process (minimumWindow.push (matured));
         gainHistory.push (1.0);
 
         // Sub-sample values at 0, 1/4, 1/2 and 3/4 of the way from the input P/2 back towards
@@ -411,8 +468,8 @@ double TrueClipper::processSample (double x, const double* h, const double* sums
         p[3] = sums[2];
         p[4] = phase0Exact ? centreTap * h[P / 2 - 1] : firDot (phases[0].data() + 1, h, tapsPerPhase - 1);
 
-        const double previous = previousQuarter;
-        previousQuarter = p[3];
+        const double previous = state.previousQuarter;
+        state.previousQuarter = p[3];
 
         int peakPhase = 0;
         double peak = std::abs (p[0]);
@@ -456,7 +513,6 @@ double TrueClipper::processSample (double x, const double* h, const double* sums
         truePeakResult = aligned * smoothedGain;
     }
 
-    const double delayed = outputDelay.exchange (x);
     double clipped = delayed;
 
     if (mode == 0 && ! (std::abs (delayed) < ceiling))
@@ -464,20 +520,20 @@ double TrueClipper::processSample (double x, const double* h, const double* sums
 
     double out;
 
-    if (crossfadePosition == 0)
+    if (state.crossfadePosition == 0)
         out = clipped;
-    else if (crossfadePosition == crossfadeLength)
+    else if (state.crossfadePosition == crossfadeLength)
         out = truePeakResult;
     else
     {
-        const double w = (double) crossfadePosition / (double) crossfadeLength;
+        const double w = (double) state.crossfadePosition / (double) crossfadeLength;
         out = clipped * (1.0 - w) + truePeakResult * w;
     }
 
     if (idle)
-        crossfadePosition = std::max (0, crossfadePosition - 1);
+        state.crossfadePosition = std::max (0, state.crossfadePosition - 1);
     else
-        crossfadePosition = std::min (crossfadeLength, crossfadePosition + 1);
+        state.crossfadePosition = std::min (crossfadeLength, state.crossfadePosition + 1);
 
     return out;
 }
@@ -561,19 +617,24 @@ struct PKL_Limiter
     template <typename T>
     void meterLine (const T* gains, int n) noexcept
     {
+        // Local copies keep the filters' state in registers over the line.
+        pkl::OnePole<double> attack = meterAttack, release = meterRelease;
+
         for (int i = 0; i < n; ++i)
         {
-            double a = meterAttack.process (meterInput (gains[i]));
+            double a = attack.process (meterInput (gains[i]));
 
             if (meterInverted)
                 a = 1.0 - a;
 
-            if (meterRelease.y1 > a)
-                meterRelease.process (a);
+            if (release.y1 > a)
+                release.process (a);
             else
-                meterRelease.x1 = meterRelease.y1 = a;
+                release.x1 = release.y1 = a;
         }
 
+        meterAttack = attack;
+        meterRelease = release;
         sharedMeterValue.store (meterRelease.y1, std::memory_order_relaxed);
     }
 

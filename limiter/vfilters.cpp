@@ -141,12 +141,9 @@ namespace
 /** exp (x) = 2^n exp (r) with |r| <= ln 2 / 2, where the Taylor series to r^12 is exact to
     about 2e-16; adding and removing 1.5 * 2^52 rounds to the nearest integer and leaves n in
     the low bits. Inputs are held inside the range where the result is a normal number. The
-    same expressions serve one value or four, so every lane and every build gets the same bits. */
+    same expressions serve one value or four, so every lane gets the same bits. */
 template <typename V, typename I>
-#if defined(__GNUC__)
-__attribute__ ((always_inline))
-#endif
-inline V expOf (V x) noexcept
+PKL_ALWAYS_INLINE V expOf (V x) noexcept
 {
     constexpr double round = 6755399441055744.0;
     x = x * 0.1151292546497023; // ln 10 / 20
@@ -182,10 +179,7 @@ inline V expOf (V x) noexcept
     s = (m - 1) / (m + 1), |s| <= 0.172, whose odd series to s^23 is exact to about 1e-17.
     For positive normal k only; the caller redoes any other value. */
 template <typename V, typename I>
-#if defined(__GNUC__)
-__attribute__ ((always_inline))
-#endif
-inline V decibelsOf (V k) noexcept
+PKL_ALWAYS_INLINE V decibelsOf (V k) noexcept
 {
     I bits;
     std::memcpy (&bits, &k, sizeof bits);
@@ -221,7 +215,7 @@ inline V decibelsOf (V k) noexcept
 
 
 /** One value through the same expressions as a lane. */
-double expOfOne (double x) noexcept
+PKL_ALWAYS_INLINE double expOfOne (double x) noexcept
 {
 #if defined(__GNUC__)
     Quad v = { x, x, x, x };
@@ -231,7 +225,7 @@ double expOfOne (double x) noexcept
 #endif
 }
 
-double decibelsOfOne (double k) noexcept
+PKL_ALWAYS_INLINE double decibelsOfOne (double k) noexcept
 {
 #if defined(__GNUC__)
     Quad v = { k, k, k, k };
@@ -246,10 +240,7 @@ bool isPositiveNormal (double k) noexcept
     return k >= 2.2250738585072014e-308 && k <= 1.7976931348623157e308;
 }
 
-#if defined(__GNUC__)
-__attribute__ ((always_inline))
-#endif
-inline void dbToGainBody (const double* db, double* gain, int count) noexcept
+PKL_ALWAYS_INLINE void dbToGainBody (const double* db, double* gain, int count) noexcept
 {
     int i = 0;
 #if defined(__GNUC__)
@@ -262,10 +253,7 @@ inline void dbToGainBody (const double* db, double* gain, int count) noexcept
         gain[i] = expOfOne (db[i]);
 }
 
-#if defined(__GNUC__)
-__attribute__ ((always_inline))
-#endif
-inline void gainToDbBody (const double* gain, double* db, int count) noexcept
+PKL_ALWAYS_INLINE void gainToDbBody (const double* gain, double* db, int count) noexcept
 {
     int i = 0;
 #if defined(__GNUC__)
@@ -288,8 +276,8 @@ void gainToDbPortable (const double* gain, double* db, int count) noexcept { gai
 // Chosen once at run time, as the true-peak clipper chooses its sums (not target_clones,
 // whose resolver runs before a sanitizer's run-time is set up).
 #if defined(__GNUC__) && defined(__x86_64__)
-__attribute__ ((target ("avx2"))) void dbToGainFast (const double* db, double* gain, int count) noexcept { dbToGainBody (db, gain, count); }
-__attribute__ ((target ("avx2"))) void gainToDbFast (const double* gain, double* db, int count) noexcept { gainToDbBody (gain, db, count); }
+__attribute__ ((target ("avx2,fma"))) void dbToGainFast (const double* db, double* gain, int count) noexcept { dbToGainBody (db, gain, count); }
+__attribute__ ((target ("avx2,fma"))) void gainToDbFast (const double* gain, double* db, int count) noexcept { gainToDbBody (gain, db, count); }
 #else
 void dbToGainFast (const double* db, double* gain, int count) noexcept { dbToGainBody (db, gain, count); }
 void gainToDbFast (const double* gain, double* db, int count) noexcept { gainToDbBody (gain, db, count); }
@@ -300,7 +288,51 @@ using Conversion = void (*) (const double*, double*, int) noexcept;
 // Chosen while the library loads, so that the audio thread never meets a first-use guard.
 const Conversion dbToGainChosen = machineHasAvx2() ? dbToGainFast : dbToGainPortable;
 const Conversion gainToDbChosen = machineHasAvx2() ? gainToDbFast : gainToDbPortable;
+#if defined(__GNUC__) && defined(__x86_64__)
+/** No fused multiply-add here: each lane must round as the scalar form does. */
+__attribute__ ((target ("avx2"))) void releaseLanesFast (ReleaseLanes& lanes, const double* gainDb, double* gain0, double* gain1,
+                                                        double* gain2, int n) noexcept
+{
+    Quad a[10], b[10], sa[8], sb[8];
+
+    for (int j = 0; j < 10; ++j)
+        a[j] = loadQuad (lanes.coefficients[j]), b[j] = loadQuad (lanes.coefficients[j] + 4);
+    for (int j = 0; j < 8; ++j)
+        sa[j] = loadQuad (lanes.state[j]), sb[j] = loadQuad (lanes.state[j] + 4);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const double l = gainDb[2 * i], r = gainDb[2 * i + 1];
+        const Quad xa = { l, r, l, r }, xb = { l, r, 0.0, 0.0 };
+        const Quad ya = a[0] * xa + a[1] * sa[0] + a[2] * sa[1] + a[3] * sa[2] + a[4] * sa[3] + a[5] * sa[4] + a[6] * sa[5];
+        const Quad yb = b[0] * xb + b[1] * sb[0] + b[2] * sb[1] + b[3] * sb[2] + b[4] * sb[3] + b[5] * sb[4] + b[6] * sb[5];
+        sa[2] = sa[1], sa[1] = sa[0], sa[0] = xa, sa[5] = sa[4], sa[4] = sa[3], sa[3] = ya;
+        sb[2] = sb[1], sb[1] = sb[0], sb[0] = xb, sb[5] = sb[4], sb[4] = sb[3], sb[3] = yb;
+        const Quad oa = ya < sa[7] ? ya : a[7] * ya + a[8] * sa[6] + a[9] * sa[7];
+        const Quad ob = yb < sb[7] ? yb : b[7] * yb + b[8] * sb[6] + b[9] * sb[7];
+        sa[6] = ya, sa[7] = oa, sb[6] = yb, sb[7] = ob;
+        gain0[2 * i] = oa[0], gain0[2 * i + 1] = oa[1];
+        gain1[2 * i] = oa[2], gain1[2 * i + 1] = oa[3];
+        gain2[2 * i] = ob[0], gain2[2 * i + 1] = ob[1];
+    }
+
+    for (int j = 0; j < 8; ++j)
+        storeQuad (lanes.state[j], sa[j]), storeQuad (lanes.state[j] + 4, sb[j]);
+}
+
+const bool releaseLanesChosen = machineHasAvx2();
+#else
+void releaseLanesFast (ReleaseLanes&, const double*, double*, double*, double*, int) noexcept {}
+const bool releaseLanesChosen = false;
+#endif
 } // namespace
+
+bool releaseLanesAvailable() noexcept { return releaseLanesChosen; }
+
+void runReleaseLanes (ReleaseLanes& lanes, const double* gainDb, double* gain0, double* gain1, double* gain2, int n) noexcept
+{
+    releaseLanesFast (lanes, gainDb, gain0, gain1, gain2, n);
+}
 
 void dbToGainValues (const double* db, double* gain, int count) noexcept { dbToGainChosen (db, gain, count); }
 void gainToDbValues (const double* gain, double* db, int count) noexcept { gainToDbChosen (gain, db, count); }

@@ -114,29 +114,33 @@ public:
     void setRelease (double normalisedFrequency) noexcept { release = designOnePole (normalisedFrequency); }
     void setPreFilter (double normalisedFrequency) noexcept { preFilter.design (normalisedFrequency); }
 
+    /** One gain in dB through the pre-filter and the release, still in dB. */
+    T step (const T& gainDb) noexcept
+    {
+        const T y = preFilter.process (gainDb);
+        T out = y;
+
+        #pragma GCC unroll 2
+        for (int c = 0; c < SampleTraits<T>::numChannels; ++c)
+        {
+            const double yc = SampleTraits<T>::channel (y, c);
+            double& lastIn = SampleTraits<T>::channel (lastInput, c);
+            double& lastOut = SampleTraits<T>::channel (lastOutput, c);
+            const double o = yc < lastOut ? yc : release.b0 * yc + release.b1 * lastIn + release.a1 * lastOut;
+            lastIn = yc;
+            lastOut = o;
+            SampleTraits<T>::channel (out, c) = o;
+        }
+
+        return out;
+    }
+
     /** Turns n gains in dB into linear gains: the release runs in dB over the line, then the
         whole line is converted at once. */
     void processGR (const T* gainDb, T* gain, int n) noexcept
     {
         for (int i = 0; i < n; ++i)
-        {
-            const T y = preFilter.process (gainDb[i]);
-            T out = y;
-
-            #pragma GCC unroll 2
-            for (int c = 0; c < SampleTraits<T>::numChannels; ++c)
-            {
-                const double yc = SampleTraits<T>::channel (y, c);
-                double& lastIn = SampleTraits<T>::channel (lastInput, c);
-                double& lastOut = SampleTraits<T>::channel (lastOutput, c);
-                const double o = yc < lastOut ? yc : release.b0 * yc + release.b1 * lastIn + release.a1 * lastOut;
-                lastIn = yc;
-                lastOut = o;
-                SampleTraits<T>::channel (out, c) = o;
-            }
-
-            gain[i] = out;
-        }
+            gain[i] = step (gainDb[i]);
 
         dbToGainLine (gain, gain, n);
     }
@@ -149,11 +153,89 @@ public:
 
     const OnePoleCoeffs& getRelease() const noexcept { return release; }
 
+    friend void processGRTogether (WeakLimiter<S_Sample> (&stages)[3], const S_Sample* gainDb, S_Sample* gain0,
+                                   S_Sample* gain1, S_Sample* gain2, int n) noexcept;
+
 private:
     OnePoleCoeffs release;
     T lastInput {}, lastOutput {};
     Bessel3<T> preFilter;
 };
+
+/** Three release stages on the same gains in dB, side by side so that their recursions
+    overlap; each line of gains is what the stage's own processGR gives. */
+template <typename T>
+void processGRTogether (WeakLimiter<T> (&stages)[3], const T* gainDb, T* gain0, T* gain1, T* gain2, int n) noexcept
+{
+    // Local copies keep the recursions' state in registers over the line.
+    WeakLimiter<T> s0 = stages[0], s1 = stages[1], s2 = stages[2];
+
+    for (int i = 0; i < n; ++i)
+    {
+        const T x = gainDb[i];
+        gain0[i] = s0.step (x);
+        gain1[i] = s1.step (x);
+        gain2[i] = s2.step (x);
+    }
+
+    stages[0] = s0;
+    stages[1] = s1;
+    stages[2] = s2;
+
+    dbToGainLine (gain0, gain0, n);
+    dbToGainLine (gain1, gain1, n);
+    dbToGainLine (gain2, gain2, n);
+}
+
+/** The stereo form: where the machine runs AVX2, the six recursions (three stages, two
+    channels) run as the lanes of two vectors, each lane with the scalar form's operations in
+    the same order, so the gains are the same bits either way. */
+inline void processGRTogether (WeakLimiter<S_Sample> (&stages)[3], const S_Sample* gainDb, S_Sample* gain0,
+                               S_Sample* gain1, S_Sample* gain2, int n) noexcept
+{
+    if (! releaseLanesAvailable())
+    {
+        processGRTogether<S_Sample> (stages, gainDb, gain0, gain1, gain2, n);
+        return;
+    }
+
+    // Lanes 2k and 2k + 1 are stage k's two channels; lanes 6 and 7 pass zeros through.
+    ReleaseLanes lanes {};
+
+    for (int lane = 6; lane < 8; ++lane)
+        lanes.coefficients[0][lane] = lanes.coefficients[7][lane] = 1.0;
+
+    for (int k = 0; k < 3; ++k)
+        for (int c = 0; c < 2; ++c)
+        {
+            const WeakLimiter<S_Sample>& w = stages[k];
+            const Bessel3<S_Sample>& f = w.preFilter;
+            const double values[10] = { f.k.b0, f.k.b1, f.k.b2, f.k.b3, f.k.a1, f.k.a2, f.k.a3, w.release.b0, w.release.b1, w.release.a1 };
+            const double states[8] = { f.x1[c], f.x2[c], f.x3[c], f.y1[c], f.y2[c], f.y3[c], w.lastInput[c], w.lastOutput[c] };
+
+            for (int j = 0; j < 10; ++j)
+                lanes.coefficients[j][2 * k + c] = values[j];
+            for (int j = 0; j < 8; ++j)
+                lanes.state[j][2 * k + c] = states[j];
+        }
+
+    runReleaseLanes (lanes, &gainDb[0].l, &gain0[0].l, &gain1[0].l, &gain2[0].l, n);
+
+    for (int k = 0; k < 3; ++k)
+        for (int c = 0; c < 2; ++c)
+        {
+            WeakLimiter<S_Sample>& w = stages[k];
+            Bessel3<S_Sample>& f = w.preFilter;
+            double* states[8] = { &f.x1[c], &f.x2[c], &f.x3[c], &f.y1[c], &f.y2[c], &f.y3[c], &w.lastInput[c], &w.lastOutput[c] };
+
+            for (int j = 0; j < 8; ++j)
+                *states[j] = lanes.state[j][2 * k + c];
+        }
+
+    dbToGainLine (gain0, gain0, n);
+    dbToGainLine (gain1, gain1, n);
+    dbToGainLine (gain2, gain2, n);
+}
 
 //==============================================================================
 /** Look-ahead machinery of a hold stage: the minimum of the last W gains, smoothed, while the
@@ -231,11 +313,8 @@ public:
         does not depend on the hold switch. */
     void bypassHoldGRpostprocess (T* signal, T* gains, int n) noexcept
     {
-        for (int i = 0; i < n; ++i)
-        {
-            gains[i] = detector.gainDelay.exchange (gains[i]);
-            signal[i] = detector.signalDelay.exchange (signal[i]);
-        }
+        detector.gainDelay.process (gains, n);
+        detector.signalDelay.process (signal, n);
     }
 
     void reset() noexcept

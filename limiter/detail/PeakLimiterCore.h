@@ -182,14 +182,14 @@ public:
         }
         else
         {
-            T gainDb[lineSize], stageGains[lineSize];
+            T gainDb[lineSize];
             toDecibels (gains.samples, gainDb, n);
 
-            for (auto& releaseStage : widebandRelease)
-            {
-                releaseStage.processGR (gainDb, stageGains, n);
-                soft_min (stageGains, gains.samples, n);
-            }
+            T stageGains[3][lineSize];
+            processGRTogether (widebandRelease, gainDb, stageGains[0], stageGains[1], stageGains[2], n);
+
+            for (const T* released : stageGains)
+                soft_min (released, gains.samples, n);
 
             if (hold)
                 stage.holdGR (line.samples, gains.samples, n);
@@ -211,17 +211,23 @@ public:
         T kneeGain[lineSize], gainLow[lineSize], gainMid[lineSize], gainHigh[lineSize];
         const SoftKnee& knee = holdStages[0].activeKnee();
 
+        // The split filters run on local copies, which stay in registers over the line.
+        OnePole<T> lowFilter = lowSplit, midFilter = midSplit;
+
         for (int i = 0; i < n; ++i)
         {
             // The three bands sum exactly to the input.
-            low[i] = lowSplit.process (line[i]);
+            low[i] = lowFilter.process (line[i]);
             const T rest = line[i] - low[i];
-            mid[i] = midSplit.process (rest);
+            mid[i] = midFilter.process (rest);
             high[i] = rest - mid[i];
             levelLow[i] = sampleAbs (low[i]);
             levelMid[i] = sampleAbs (mid[i]);
             levelHigh[i] = sampleAbs (high[i]);
         }
+
+        lowSplit = lowFilter;
+        midSplit = midFilter;
 
         // The sum of the band magnitudes is never below the input's peak, so this is safe.
         if (releaseStagesOn || hold)
@@ -274,22 +280,18 @@ public:
 
             if (! hold)
             {
-                multibandRelease[0].processGR (gainDb, gainLow, n);
-                multibandRelease[1].processGR (gainDb, gainMid, n);
-                multibandRelease[2].processGR (gainDb, gainHigh, n);
+                processGRTogether (multibandRelease, gainDb, gainLow, gainMid, gainHigh, n);
                 holdStages[0].bypassHoldGRpostprocess (low, gainLow, n);
                 holdStages[1].bypassHoldGRpostprocess (mid, gainMid, n);
                 holdStages[2].bypassHoldGRpostprocess (high, gainHigh, n);
             }
             else
             {
-                T released[lineSize];
-                multibandRelease[0].processGR (gainDb, released, n);
-                soft_min (released, gainLow, n);
-                multibandRelease[1].processGR (gainDb, released, n);
-                soft_min (released, gainMid, n);
-                multibandRelease[2].processGR (gainDb, released, n);
-                soft_min (released, gainHigh, n);
+                T released[3][lineSize];
+                processGRTogether (multibandRelease, gainDb, released[0], released[1], released[2], n);
+                soft_min (released[0], gainLow, n);
+                soft_min (released[1], gainMid, n);
+                soft_min (released[2], gainHigh, n);
                 holdStages[0].holdGR (low, gainLow, n);
                 holdStages[1].holdGR (mid, gainMid, n);
                 holdStages[2].holdGR (high, gainHigh, n);

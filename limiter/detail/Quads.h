@@ -6,15 +6,34 @@
 // and no vector crosses a call, so the compiler's note on the vector calling convention does
 // not apply and is silenced for the files that include this header.
 
+/** Inlined into its caller whatever the optimiser's estimate, so that it takes on the caller's
+    instruction set. */
+#if defined(__GNUC__)
+ #define PKL_ALWAYS_INLINE __attribute__ ((always_inline)) inline
+#else
+ #define PKL_ALWAYS_INLINE inline
+#endif
+
 namespace pkl
 {
 
-/** True where the processor runs AVX2 (x86-64 with GCC or Clang only). */
+/** True where the processor runs AVX2 and fused multiply-add (x86-64 with GCC or Clang only). */
 inline bool machineHasAvx2() noexcept
 {
 #if defined(__GNUC__) && defined(__x86_64__)
     __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2");
+    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+#else
+    return false;
+#endif
+}
+
+/** True where the processor runs AVX-512 (foundation), as the test above. */
+inline bool machineHasAvx512() noexcept
+{
+#if defined(__GNUC__) && defined(__x86_64__)
+    __builtin_cpu_init();
+    return machineHasAvx2() && __builtin_cpu_supports ("avx512f");
 #else
     return false;
 #endif

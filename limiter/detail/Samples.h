@@ -19,10 +19,12 @@ namespace pkl
     compute a single double; that keeps the one-channel and the stereo paths bit-identical. */
 struct S_Sample
 {
-    double l = 0.0;
-    double r = 0.0;
+    double l;
+    double r;
 
-    constexpr S_Sample() noexcept = default;
+    /** Left unset, as a double is: the lines of frames are written before they are read, and
+        zeroing every scratch line cost more than the work on it. S_Sample {} is zero. */
+    S_Sample() noexcept = default;
     constexpr S_Sample (double left, double right) noexcept : l (left), r (right) {}
     explicit constexpr S_Sample (double both) noexcept : l (both), r (both) {}
 
@@ -127,6 +129,21 @@ inline void gainToDbLine (const T* gain, T* db, int n) noexcept
     static_assert (sizeof (T) == SampleTraits<T>::numChannels * sizeof (double), "frames are packed doubles");
     gainToDbValues (reinterpret_cast<const double*> (gain), reinterpret_cast<double*> (db), n * SampleTraits<T>::numChannels);
 }
+
+/** Six release recursions side by side (see processGRTogether): per lane, a third-order
+    filter with coefficients b0 b1 b2 b3 a1 a2 a3, then a release one-pole (b0 b1 a1) that
+    follows lower values at once. State per lane: x1 x2 x3 y1 y2 y3, last input, last output. */
+struct ReleaseLanes
+{
+    double coefficients[10][8];
+    double state[8][8];
+};
+
+/** True where runReleaseLanes has its vector form (AVX2); chosen while the library loads. */
+bool releaseLanesAvailable() noexcept;
+/** Runs n stereo frames of gains in dB (2n values) through lanes 0-5; lanes 2k and 2k + 1
+    write frames of gainK. Only where releaseLanesAvailable(). */
+void runReleaseLanes (ReleaseLanes& lanes, const double* gainDb, double* gain0, double* gain1, double* gain2, int n) noexcept;
 
 /** Flushes denormals to zero for the lifetime of the object: the recursive filters decay
     towards zero on silence and would otherwise slow to a crawl. */

@@ -53,9 +53,19 @@ public:
 
 private:
     ThreePhaseSums threePhaseSums;
+    int tapGroup; ///< taps per group in interleavedPhases: 4, or 8 for the AVX-512 sums
     CoveredShare coveredShare;
     MergeDip mergeDip;
-    double processSample (double x, const double* h, const double* sums) noexcept;
+    /** What one sample hands the next within a line. */
+    struct LineState
+    {
+        Bessel2<double> smoother;
+        double previousQuarter;
+        int crossfadePosition;
+    };
+
+    /** One input, already through the output delay, with its history and sub-sample sums. */
+    double processSample (LineState& state, double delayed, const double* h, const double* sums) noexcept;
     double phaseSum (int phase, const double* h) const noexcept;
     static double cubicPeak (double q0, double q1, double q2, double q3, double u0, double u1) noexcept;
     void writeDip (const double* h, int phase, double value, double truePeak) noexcept;
@@ -65,7 +75,7 @@ private:
     /** Share of a peak's height over its neighbouring samples added to its estimate. */
     static constexpr double intersampleAllowance = 0.2;
 
-    // Phases 1 and 2 folded about their centres (see the sums), in groups of four taps so
+    // Phases 1 and 2 folded about their centres (see the sums), in groups of four (or eight) taps so
     // that the three sums advance together over one run of the history.
     std::vector<double> interleavedPhases;
     std::vector<double> phases[4];
@@ -85,7 +95,6 @@ private:
     int crossfadeLength = 1600, crossfadePosition = 0;
     bool idle = true;
     double ceiling = 1.0;
-    double smoothedGain = 1.0;
     DelayLineBase<double> outputDelay;
     int dipLength = 0, latency = 0;
 };

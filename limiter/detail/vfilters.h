@@ -347,14 +347,26 @@ public:
         return out;
     }
 
-    /** Exchanges every value of a run in place; a line of length 0 passes it unchanged. */
+    /** Exchanges every value of a run in place; a line of length 0 passes it unchanged. The
+        run is swapped with the buffer in contiguous pieces, as many exchanges would leave it. */
     void process (T* values, int n) noexcept
     {
-        if (buffer.empty())
+        const int length = (int) buffer.size();
+
+        if (length == 0)
             return;
 
-        for (int i = 0; i < n; ++i)
-            values[i] = exchange (values[i]);
+        while (n > 0)
+        {
+            const int piece = std::min (n, length - position);
+            std::swap_ranges (values, values + piece, buffer.data() + position);
+            values += piece;
+            n -= piece;
+            position += piece;
+
+            if (position == length)
+                position = 0;
+        }
     }
 
     void clear (const T& value) noexcept
