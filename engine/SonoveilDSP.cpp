@@ -336,18 +336,29 @@ bool SonoveilDSP::changesApplyAtOnce() const noexcept
     return lastInputMagnitude < silentPair && lastSumMagnitude < silentPair && lastOutputMagnitude < silentPair;
 }
 
-void SonoveilDSP::takeRouting (const Routing& routing, bool ringOut) noexcept
+int SonoveilDSP::renderedChannels (const Routing& r, int numChannels) const noexcept
+{
+    if (r.layout == sonoveil::layoutStereo)
+        return juce::jmin (juce::jmin (numChannels, r.layoutSpeakerCount), r.speakerCount, (int) strips.size(), 16);
+
+    return juce::jmin (r.layout == sonoveil::layoutCustom ? numChannels
+                                                         : juce::jmin (numChannels, r.layoutSpeakerCount, r.speakerCount),
+                       r.orderSize);
+}
+
+void SonoveilDSP::takeRouting (const Routing& routing, int numChannels, bool ringOut) noexcept
 {
     // A strip that did not render before holds the history of whatever it rendered last; it
     // starts the new routing from silence instead of replaying that.
-    const auto usedStrips = [this] (const Routing& r)
+    const auto usedStrips = [this, numChannels] (const Routing& r)
     {
         std::array<bool, 16> used {};
         const int numStrips = (int) strips.size();
+        const int rendered = renderedChannels (r, numChannels);
 
         if (r.layout == sonoveil::layoutStereo)
         {
-            for (int j = 0; j < juce::jmin (r.layoutSpeakerCount, r.speakerCount, numStrips, 16); ++j)
+            for (int j = 0; j < rendered; ++j)
                 used[(size_t) j] = true;
 
             return used;
@@ -355,7 +366,8 @@ void SonoveilDSP::takeRouting (const Routing& routing, bool ringOut) noexcept
 
         const int stripLimit = r.speakerCount <= 2 ? 2 : r.speakerCount - 1;
 
-        for (int j = 0; j < r.orderSize; ++j)
+        // Only the channels rendered: a fixed layout's order names all sixteen.
+        for (int j = 0; j < rendered; ++j)
         {
             const int k = RendererTables::stripForSlot (r.order[(size_t) j]);
 
@@ -430,7 +442,7 @@ void SonoveilDSP::renderPiece (const juce::AudioBuffer<float>& buffer, int start
 
     if (r.layout == sonoveil::layoutStereo)
     {
-        const int rendered = juce::jmin (juce::jmin (numChannels, r.layoutSpeakerCount), r.speakerCount, numStrips, 16);
+        const int rendered = renderedChannels (r, numChannels);
 
         for (int j = 0; j < rendered; ++j)
         {
@@ -449,9 +461,7 @@ void SonoveilDSP::renderPiece (const juce::AudioBuffer<float>& buffer, int start
     }
     else
     {
-        const int rendered = juce::jmin (r.layout == sonoveil::layoutCustom ? numChannels
-                                                                            : juce::jmin (numChannels, r.layoutSpeakerCount, r.speakerCount),
-                                         r.orderSize);
+        const int rendered = renderedChannels (r, numChannels);
         const int stripLimit = r.speakerCount <= 2 ? 2 : r.speakerCount - 1;
 
         for (int j = 0; j < rendered; ++j)
@@ -571,7 +581,7 @@ void SonoveilDSP::processBlockImplementation (juce::AudioBuffer<float>& buffer, 
     {
         if (snapRouting || (! routingChanging && ! routingGain.isRamping() && changesApplyAtOnce()))
         {
-            takeRouting (requested, false);
+            takeRouting (requested, numChannels, false);
             routingChanging = false;
             routingGain.snapTo (1.0f);
         }
@@ -605,7 +615,7 @@ void SonoveilDSP::processBlockImplementation (juce::AudioBuffer<float>& buffer, 
             }
             else
             {
-                takeRouting (requestedRouting(), true);
+                takeRouting (requestedRouting(), numChannels, true);
                 routingChanging = false;
                 routingGain.setTarget (1.0f);
             }

@@ -138,7 +138,9 @@ private:
     bool snapAmbience = true;
 
     Routing requestedRouting() const noexcept;
-    void takeRouting (const Routing& routing, bool ringOut) noexcept;
+    /** The host channels a routing renders of a block of `numChannels` channels. */
+    int renderedChannels (const Routing& routing, int numChannels) const noexcept;
+    void takeRouting (const Routing& routing, int numChannels, bool ringOut) noexcept;
     void drainStrips (int start, int numSamples, bool speakerDelaysBypassed) noexcept;
     void renderPiece (const juce::AudioBuffer<float>& buffer, int start, int numSamples,
                       const BlockSettings& settings, const float* inputGains) noexcept;

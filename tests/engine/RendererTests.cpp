@@ -226,49 +226,62 @@ TEST (Renderer, AmbienceAddsEachPositionsRoomResponse)
 
 TEST (Renderer, AStripTheRoutingLeavesOutRingsOutItsRoom)
 {
-    // Ls (strip 3) with a room echo 3000 samples late; an impulse on Ls, then a switch to stereo
-    // while its sound still plays. The switch fades the inputs and the pair out and in again well
-    // before the echo, which then arrives as it would without the switch.
+    // A strip with a room echo 3000 samples late; an impulse on its host channel, then a switch
+    // to a layout without it while its sound still plays. The switch fades the inputs and the
+    // pair out and in again well before the echo, which then arrives as it would without the
+    // switch. 7.1.4 leaves out the middle heights that 7.1.6 renders, although its order still
+    // names them for the host channels beyond its twelve.
+    struct Case { const char* name; int before, after, strip, hostChannel; };
+    const Case cases[] = {
+        { "5.1 to stereo: Ls", 3, 0, 3, 4 },
+        { "7.1.6 to 7.1.4: middle height left", 14, 13, 9, 10 },
+    };
+
     constexpr int length = 8192, echo = 3000;
     Settings wet;
     wet.ambienceBypassed = false;
     wet.ambience = 0.5f;
 
-    const auto render = [&] (bool switchToStereo)
+    for (const auto& c : cases)
     {
-        Harness harness (48000, 256);
-        harness.renderer.setSurroundLayout (3, false);
-        auto& strip = harness.renderer.getStrip (3);
-        strip.loadResponse (strip.roomConvolver, makeImpulse (2, echo + 1, echo, 1.0f));
-        harness.install();
+        SCOPED_TRACE (c.name);
 
-        juce::AudioBuffer<float> input (16, length), output (2, length), buffer (16, 256);
-        input.clear();
-        input.setSample (4, 0, 1.0f);
-
-        for (int start = 0; start < length; start += 256)
+        const auto render = [&] (bool switchLayout)
         {
-            if (switchToStereo && start == 256)
-                harness.renderer.setSurroundLayout (0, false);
+            Harness harness (48000, 256);
+            harness.renderer.setSurroundLayout (c.before, false);
+            auto& strip = harness.renderer.getStrip (c.strip);
+            strip.loadResponse (strip.roomConvolver, makeImpulse (2, echo + 1, echo, 1.0f));
+            harness.install();
 
-            for (int channel = 0; channel < 16; ++channel)
-                buffer.copyFrom (channel, 0, input, channel, start, 256);
+            juce::AudioBuffer<float> input (16, length), output (2, length), buffer (16, 256);
+            input.clear();
+            input.setSample (c.hostChannel, 0, 1.0f);
 
-            harness.process (buffer, 256, wet);
-            output.copyFrom (0, start, buffer, 0, 0, 256);
-            output.copyFrom (1, start, buffer, 1, 0, 256);
+            for (int start = 0; start < length; start += 256)
+            {
+                if (switchLayout && start == 256)
+                    harness.renderer.setSurroundLayout (c.after, false);
+
+                for (int channel = 0; channel < 16; ++channel)
+                    buffer.copyFrom (channel, 0, input, channel, start, 256);
+
+                harness.process (buffer, 256, wet);
+                output.copyFrom (0, start, buffer, 0, 0, 256);
+                output.copyFrom (1, start, buffer, 1, 0, 256);
+            }
+
+            return output;
+        };
+
+        const auto steady = render (false), switched = render (true);
+
+        for (int ear = 0; ear < 2; ++ear)
+        {
+            const auto expected = findPeak (steady.getReadPointer (ear) + echo, length - echo);
+            ASSERT_GT (std::abs (expected.value), 0.01f);
+            EXPECT_NEAR (std::abs (switched.getSample (ear, echo + expected.index)), std::abs (expected.value), 1.0e-4f) << "ear " << ear;
         }
-
-        return output;
-    };
-
-    const auto steady = render (false), switched = render (true);
-
-    for (int ear = 0; ear < 2; ++ear)
-    {
-        const auto expected = findPeak (steady.getReadPointer (ear) + echo, length - echo);
-        ASSERT_GT (std::abs (expected.value), 0.01f);
-        EXPECT_NEAR (std::abs (switched.getSample (ear, echo + expected.index)), std::abs (expected.value), 1.0e-4f) << "ear " << ear;
     }
 }
 
