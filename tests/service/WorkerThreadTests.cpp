@@ -518,8 +518,11 @@ TEST_F (PullClientTest, AFailedDownloadLeavesNoFileAndTheRecordAsItWas)
         EXPECT_EQ (fixture.load (ada).hrtf_id, "hrtf_v1");
         EXPECT_TRUE (fixture.load (ada).img_id.isEmpty());
 
-        // Nothing but the store's own file is left in the folder.
-        EXPECT_EQ (fixture.getProgramFolder().findChildFiles (juce::File::findFilesAndDirectories, false).size(), 1);
+        // Nothing but the store's own file is left in the folder (and the probe's record of
+        // refused profiles, with its lock, where the bytes reached the probe).
+        auto left = fixture.getProgramFolder().findChildFiles (juce::File::findFilesAndDirectories, false);
+        left.removeIf ([] (const juce::File& f) { return f.getFileName().startsWith ("RefusedProfiles"); });
+        EXPECT_EQ (left.size(), 1);
     }
 }
 
