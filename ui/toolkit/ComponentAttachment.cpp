@@ -26,10 +26,14 @@ void ComponentAttachment::parameterChanged (const juce::String&, float newValue)
         setValue (newValue);
 }
 
-void ComponentAttachment::applyPendingValue()
+bool ComponentAttachment::applyPendingValue()
 {
-    if (const auto value = handoff.take())
+    const auto value = handoff.take();
+
+    if (value)
         setValue (*value);
+
+    return value.has_value();
 }
 
 // No lock of its own: the component side runs only on the message thread (or under its lock),

@@ -22,10 +22,14 @@ namespace sonoveil::detail
             showValue (newValue);
     }
 
-    void ParameterRelay::applyPendingValue()
+    bool ParameterRelay::applyPendingValue()
     {
-        if (const auto value = handoff.take())
+        const auto value = handoff.take();
+
+        if (value)
             showValue (*value);
+
+        return value.has_value();
     }
 
     void ParameterRelay::writeAsGesture (float normalisedValue)
