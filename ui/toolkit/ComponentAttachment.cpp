@@ -28,12 +28,7 @@ void ComponentAttachment::parameterChanged (const juce::String&, float newValue)
 
 bool ComponentAttachment::applyPendingValue()
 {
-    const auto value = handoff.take();
-
-    if (value)
-        setValue (*value);
-
-    return value.has_value();
+    return handoff.deliver ([this] (float value) { setValue (value); });
 }
 
 // No lock of its own: the component side runs only on the message thread (or under its lock),

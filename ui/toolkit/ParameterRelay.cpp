@@ -24,12 +24,7 @@ namespace sonoveil::detail
 
     bool ParameterRelay::applyPendingValue()
     {
-        const auto value = handoff.take();
-
-        if (value)
-            showValue (*value);
-
-        return value.has_value();
+        return handoff.deliver ([this] (float value) { showValue (value); });
     }
 
     void ParameterRelay::writeAsGesture (float normalisedValue)

@@ -40,6 +40,18 @@ namespace sonoveil::detail
             return std::nullopt;
         }
 
+        /** Message thread: shows the value left since the last take, if any; true when there was one. */
+        template <typename Show>
+        bool deliver (Show&& show)
+        {
+            const auto value = take();
+
+            if (value)
+                show (*value);
+
+            return value.has_value();
+        }
+
     private:
         std::atomic<float> last { 0.0f };
         std::atomic<bool> pending { false };
