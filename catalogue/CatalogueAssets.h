@@ -61,6 +61,17 @@ namespace CatalogueAssets
         }
 
         bool isDecoded() const noexcept { return decoded; }
+
+        /** Frees the decoded picture, to be decoded again when next asked for; a picture that
+            was handed over decoded has no stored bytes to come back from and is kept. */
+        void release() noexcept
+        {
+            if (bytes.isEmpty())
+                return;
+
+            image = {};
+            decoded = false;
+        }
         bool isValid() const { return get().isValid(); }
         operator const juce::Image&() const { return get(); }
 

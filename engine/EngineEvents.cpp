@@ -27,14 +27,34 @@ void EngineEvents::startPolling()
     if (juce::MessageManager::existsAndIsCurrentThread())
         rememberMessageThread();
 
+    const std::lock_guard<std::mutex> guard (paceLock);
     polling.store (true);
+    awake = true;   // the first poll delivers what was raised before
     startTimer (pollIntervalMs);
 }
 
 void EngineEvents::stopPolling()
 {
+    const std::lock_guard<std::mutex> guard (paceLock);
     polling.store (false);
+    awake = false;
     stopTimer();
+}
+
+void EngineEvents::wake()
+{
+    const std::lock_guard<std::mutex> guard (paceLock);
+
+    if (polling.load() && ! awake)
+    {
+        awake = true;
+        startTimer (pollIntervalMs);
+    }
+}
+
+int EngineEvents::getPollIntervalMs() const noexcept
+{
+    return getTimerInterval();
 }
 
 bool EngineEvents::isPolling() const noexcept
@@ -114,12 +134,12 @@ void EngineEvents::releaseStatusChecks()
 }
 
 //==================================================================================================
-void EngineEvents::raiseCustomOrderChanged() noexcept { customOrderPending.store (true); }
-void EngineEvents::raisePresetsSaved (bool fileWritten) noexcept { savePending.store (fileWritten ? saveWritten : saveFailed); }
-void EngineEvents::raiseStatusCheckFinished() noexcept { statusCheckPending.store (true); }
-void EngineEvents::raiseHeadphoneListChanged() noexcept { headphoneListPending.store (true); }
-void EngineEvents::raiseHeadphoneLibrariesChecked() noexcept { headphoneLibrariesPending.store (true); }
-void EngineEvents::raiseStateRestored() noexcept { stateRestoredPending.store (true); }
+void EngineEvents::raiseCustomOrderChanged() { customOrderPending.store (true); wake(); }
+void EngineEvents::raisePresetsSaved (bool fileWritten) { savePending.store (fileWritten ? saveWritten : saveFailed); wake(); }
+void EngineEvents::raiseStatusCheckFinished() { statusCheckPending.store (true); wake(); }
+void EngineEvents::raiseHeadphoneListChanged() { headphoneListPending.store (true); wake(); }
+void EngineEvents::raiseHeadphoneLibrariesChecked() { headphoneLibrariesPending.store (true); wake(); }
+void EngineEvents::raiseStateRestored() { stateRestoredPending.store (true); wake(); }
 
 void EngineEvents::statusCheckCallback() { raiseStatusCheckFinished(); }
 void EngineEvents::headphoneResourceCallback() { raiseHeadphoneListChanged(); }
@@ -133,7 +153,20 @@ void EngineEvents::linearPhaseUnloadCallback() {}
 void EngineEvents::timerCallback()
 {
     rememberMessageThread();
+
+    {
+        const std::lock_guard<std::mutex> guard (paceLock);
+        awake = false;
+    }
+
     deliverPendingEvents();
+
+    // Back to the idle pace unless something was raised meanwhile (a flag set before `awake`
+    // went down was delivered above; one set after has woken the hub again).
+    const std::lock_guard<std::mutex> guard (paceLock);
+
+    if (polling.load() && ! awake && getTimerInterval() != idlePollIntervalMs)
+        startTimer (idlePollIntervalMs);
 }
 
 template <typename Call>

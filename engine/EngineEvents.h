@@ -6,24 +6,30 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 namespace sonoveil
 {
 /** Hands the engine's events to the interface on the message thread, whatever thread raised them.
 
-    Raising an event only sets its pending flag: it never waits, locks or allocates, so the audio
-    thread may raise events too (`callAsync` and `AsyncUpdater` lock and write to a pipe). A timer
-    on the message thread polls the flags every `pollIntervalMs` and calls the listeners there.
+    Raising an event sets its pending flag and wakes the hub: a timer on the message thread then
+    polls every `pollIntervalMs` and calls the listeners there, until a poll finds nothing new.
     Events of one kind raised between two polls reach each listener once. A listener removed is
     never called again, not even for an event raised before its removal.
+
+    At rest the timer only ticks every `idlePollIntervalMs`, for the owner's deferred work: the
+    audio thread leaves that as flags of the owner's own and cannot wake the hub (waking takes the
+    timer list's lock, and `callAsync` and `AsyncUpdater` lock and write to a pipe), so the idle
+    tick is what picks it up.
 
     While it has listeners, the hub is also the service client's status-check listener, so that
     the client's worker-thread callbacks become events as well.
 
     Threads: `addListener` and `removeListener` on the message thread or with the message
     manager locked; `connectStatusChecks` and `disconnectStatusChecks` on the message thread;
-    the `raise` functions and `isMessageThread` on any thread. Polling runs
+    the `raise` functions on any thread but the audio thread; `isMessageThread` on any thread.
+    Polling runs
     from `startPolling` until `stopPolling` or destruction, which may happen on another thread
     once no listener is left. */
 class EngineEvents : private juce::Timer,
@@ -57,7 +63,9 @@ public:
         virtual void stateRestored() {}
     };
 
+    /** The poll's pace while events are on their way, and at rest. */
     static constexpr int pollIntervalMs = 25;
+    static constexpr int idlePollIntervalMs = 250;
 
     /** `beforeDelivery` runs on the message thread at every poll, before the events: work that
         the owner deferred from other threads. It may raise events, which the same poll delivers. */
@@ -81,14 +89,14 @@ public:
     void disconnectStatusChecks();
 
     //==============================================================================================
-    // Any thread, the audio thread included.
+    // Any thread but the audio thread (each wakes the hub, which takes the timer list's lock).
 
-    void raiseCustomOrderChanged() noexcept;
-    void raisePresetsSaved (bool fileWritten) noexcept;
-    void raiseStatusCheckFinished() noexcept;
-    void raiseHeadphoneListChanged() noexcept;
-    void raiseHeadphoneLibrariesChecked() noexcept;
-    void raiseStateRestored() noexcept;
+    void raiseCustomOrderChanged();
+    void raisePresetsSaved (bool fileWritten);
+    void raiseStatusCheckFinished();
+    void raiseHeadphoneListChanged();
+    void raiseHeadphoneLibrariesChecked();
+    void raiseStateRestored();
 
     /** True on the thread that polls (the message thread); false before that thread is known.
         Lock-free, unlike `MessageManager::isThisTheMessageThread`. */
@@ -96,6 +104,10 @@ public:
 
     /** True from `startPolling` while a message manager exists, until `stopPolling`. */
     bool isPolling() const noexcept;
+
+    /** The timer's current period: `pollIntervalMs` while woken, `idlePollIntervalMs` at rest,
+        0 when not polling. */
+    int getPollIntervalMs() const noexcept;
 
     /** Runs the owner's deferred work and delivers what is pending (message thread); the timer
         calls it, and so may a caller that must not wait for the next poll. */
@@ -109,6 +121,9 @@ private:
     void linearPhaseReloadCallback() override;
     void linearPhaseUnloadCallback() override;
     void externalHeadphoneLibrariesCallback() override;
+
+    /** Starts the quick poll unless it runs already (any thread but the audio thread). */
+    void wake();
 
     void rememberMessageThread() noexcept;
     void releaseStatusChecks();
@@ -128,6 +143,12 @@ private:
 
     std::atomic<juce::Thread::ThreadID> messageThread { nullptr };
     std::atomic<bool> polling { false };
+
+    // Whether the timer runs at the quick pace, or a raise since the last poll asked it to. The
+    // lock keeps waking, going idle and stopping from racing: no raise after `stopPolling`
+    // restarts the timer, and none is left waiting for the idle tick.
+    std::mutex paceLock;
+    bool awake = false;
 
     std::function<void()> beforeDelivery;
     std::vector<Listener*> listeners;            // message thread only

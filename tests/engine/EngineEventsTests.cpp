@@ -117,6 +117,30 @@ TEST (EngineEvents, EachEventRaisedElsewhereReachesTheListenerOnceOnTheMessageTh
     events.removeListener (&listener);
 }
 
+TEST (EngineEvents, AtRestTheHubTicksSlowlyAndARaiseWakesItUntilDelivered)
+{
+    EngineEvents events;
+    RecordingListener listener;
+    events.addListener (&listener);
+    events.startPolling();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return events.getPollIntervalMs() == EngineEvents::idlePollIntervalMs; }))
+        << "with nothing raised the hub settles at the idle pace";
+
+    onOtherThread ([&] { events.raiseStatusCheckFinished(); });
+    EXPECT_EQ (events.getPollIntervalMs(), EngineEvents::pollIntervalMs) << "a raise wakes the hub at once";
+
+    // Once delivered, the hub rests again.
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return listener.statusChecks == 1; }));
+    EXPECT_EQ (events.getPollIntervalMs(), EngineEvents::idlePollIntervalMs);
+
+    // A raise after the hub stopped does not start it again.
+    events.stopPolling();
+    onOtherThread ([&] { events.raisePresetsSaved (true); });
+    EXPECT_EQ (events.getPollIntervalMs(), 0);
+
+    events.removeListener (&listener);
+}
+
 TEST (EngineEvents, RemovedListenersAreNeverCalled)
 {
     EngineEvents events;

@@ -125,7 +125,9 @@ VantorAudioProcessorEditor::VantorAudioProcessorEditor (SonoveilAudioProcessor& 
     addAndMakeVisible (studioMenu);
     studioMenu.setTopLeftPosition (0, studioHeight);
     studioMenu.outputMeter.processor = &processor;
-    studioMenu.outputMeter.startTimer (50);
+    studioMenu.outputMeter.isCovered = [this] { return onboarding.isVisible(); };
+    studioMenu.outputMeter.startTimer (StereoDecibelMeter::pollIntervalMs);
+    studioMenu.inputsTab.isCovered = studioMenu.outputMeter.isCovered;
 
     addAndMakeVisible (headsetMenu);
     headsetMenu.setTopLeftPosition (0, 0);

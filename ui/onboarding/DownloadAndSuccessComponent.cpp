@@ -36,7 +36,7 @@ DownloadAndSuccessComponent::DownloadAndSuccessComponent (const AssetsLoader& lo
     progressBar.setLookAndFeel (&progressLook);
     progressBar.setPercentageDisplay (false);
     progressBar.setBounds (350, pick (h2 - 105, 324), 300, 300);
-    addAndMakeVisible (progressBar);
+    addChildComponent (progressBar);   // shown with the screen: a shown bar runs its own timer
 
     messageText.setTopLeftPosition (80, pick (h2 + 156, 660));
     addAndMakeVisible (messageText);
@@ -357,7 +357,10 @@ void DownloadAndSuccessComponent::closeCheckAnswered (int status)
 void DownloadAndSuccessComponent::visibilityChanged()
 {
     if (! isVisible())
+    {
+        progressBar.setVisible (false);
         return;
+    }
 
     progress = 0.0;
     showLines (LineSet::progress, profileUpdate ? "Updating Profile." : "Contacting server.");

@@ -108,10 +108,16 @@ float StereoDecibelMeter::positionOf (float levelDb) const noexcept
 
 void StereoDecibelMeter::setDecibelValues (float rmsLeftDb, float peakLeftDb, float rmsRightDb, float peakRightDb)
 {
-    rmsLeftPosition = positionOf (rmsLeftDb);
-    peakLeftPosition = positionOf (peakLeftDb);
-    rmsRightPosition = positionOf (rmsRightDb);
-    peakRightPosition = positionOf (peakRightDb);
+    const std::array<float, 4> positions { positionOf (rmsLeftDb), positionOf (peakLeftDb),
+                                           positionOf (rmsRightDb), positionOf (peakRightDb) };
+
+    if (positions == std::array<float, 4> { rmsLeftPosition, peakLeftPosition, rmsRightPosition, peakRightPosition })
+        return;
+
+    rmsLeftPosition = positions[0];
+    peakLeftPosition = positions[1];
+    rmsRightPosition = positions[2];
+    peakRightPosition = positions[3];
     repaint();
 }
 
@@ -123,6 +129,7 @@ void StereoDecibelMeter::updateLimiterActivity (double gainReductionDb)
         return;
 
     engaged = nowEngaged;
+    repaint();
 
     if (limiterCallback)
         limiterCallback (engaged);
@@ -133,7 +140,17 @@ void StereoDecibelMeter::timerCallback()
     if (processor == nullptr)
         return;
 
-    loudnessPosition = juce::jmin (height, positionOf (processor->momentaryLoudness.load (std::memory_order_relaxed)));
+    sonoveil::paceViewPoll (*this, *this, pollIntervalMs, isCovered);
+
+    const auto loudness = juce::jmin (height, positionOf (processor->momentaryLoudness.load (std::memory_order_relaxed)));
+
+    if (loudness != loudnessPosition)
+    {
+        loudnessPosition = loudness;
+
+        if (loudnessMode)
+            repaint();
+    }
 
     // Without a limiter the processor reads 0 dB of reduction, which is never engaged.
     updateLimiterActivity (processor->getLimiterGainReductionDb());

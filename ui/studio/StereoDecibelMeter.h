@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/toolkit/ToggleLookAndFeels.h"
+#include "ui/toolkit/ViewPoll.h"
 #include "ui/toolkit/VerticalGainSlider.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -13,8 +14,10 @@ class SonoveilAudioProcessor;
 /** The stereo output meter at the right of the control strip: per side a peak bar and an inner
     bar with either the RMS level or the momentary loudness ("RMS" / "LU" choose), the master
     gain fader over the bars, two yellow dots while the peak limiter reduces gain, and the level
-    scale beside them. Inert until its owner sets `processor` and starts the timer (50 ms); each
-    tick shows the last processed block, without hold or decay.
+    scale beside them. Inert until its owner sets `processor` and starts the timer
+    (`pollIntervalMs`); each tick shows the last processed block, without hold or decay, and
+    repaints only what changed. While the meter is not on view (hidden, minimised, or covered as
+    `isCovered` tells) the timer slows to a few ticks a second.
 
     Message thread only. The levels, the loudness and the gain reduction are written by the audio
     thread and read here as whole atomic values. */
@@ -26,7 +29,7 @@ public:
     explicit StereoDecibelMeter (int height);
     ~StereoDecibelMeter() override;
 
-    /** Shows the four levels (dB) as bar positions and repaints. */
+    /** Shows the four levels (dB) as bar positions; repaints when a bar moved. */
     void setDecibelValues (float rmsLeftDb, float peakLeftDb, float rmsRightDb, float peakRightDb);
 
     /** Distance below the scale's top of a level in dB: the height itself (an empty bar) below
@@ -57,8 +60,13 @@ public:
     float loudnessPosition = 0.0f;
     bool engaged = false;
 
+    static constexpr int pollIntervalMs = 50;
+
     /** Set by the editor before it starts the timer. */
     SonoveilAudioProcessor* processor = nullptr;
+
+    /** Set by the editor: true while a screen lies over the whole strip. */
+    std::function<bool()> isCovered;
 
     MeterButtonLookAndFeel buttonLook;
     juce::TextButton rmsButton { "RMS" };

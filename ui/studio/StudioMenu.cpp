@@ -38,7 +38,7 @@ StudioMenu::StudioMenu (SonoveilAudioProcessor& p, const AssetsLoader& loader, P
     roomPictures.resize (numRoomPictures);
 
     for (int i = 0; i < numRoomPictures - 1; ++i)
-        roomPictures[(size_t) i] = CatalogueAssets::loadImage (loader, i == 0 ? room20Id : i <= 3 ? room51Id : room714Id);
+        roomPictures[(size_t) i] = CatalogueAssets::loadImageWhenShown (loader, i == 0 ? room20Id : i <= 3 ? room51Id : room714Id);
 
     roomPictures.back() = {};
 
@@ -103,7 +103,7 @@ void StudioMenu::paint (juce::Graphics& g)
     if (selectedTab == 0 && roomPictureIndex >= 0 && roomPictureIndex < numRoomPictures && studio != nullptr
         && ! studio->speakerPages.empty())
     {
-        const auto& picture = roomPictures[(size_t) roomPictureIndex];
+        const auto& picture = roomPictures[(size_t) roomPictureIndex].get();
 
         if (picture.isValid())
             g.drawImage (picture, 288, 54, 383, 236, 0, 0, 766, 472);
@@ -156,6 +156,10 @@ void StudioMenu::comboBoxChanged (juce::ComboBox*)
     const auto custom = item == customLayoutItem;
 
     roomPictureIndex = layoutGroupOf (custom ? inputOption : item);
+
+    for (size_t i = 0; i < roomPictures.size(); ++i)
+        if ((int) i != roomPictureIndex)
+            roomPictures[i].release();
     studioList.surroundLayoutChanged (item, inputOption);
 
     if (inputsTab.layoutOption != inputOption)

@@ -67,7 +67,8 @@ public:
     BypassButtonLookAndFeel bypassLook { false };
     BypassButtonLookAndFeel invertedBypassLook { true };
     juce::Image backdrop;
-    std::vector<juce::Image> roomPictures;
+    // One per layout group; decoded when its layout is first drawn, and only the chosen one is kept.
+    std::vector<CatalogueAssets::LazyImage> roomPictures;
     int roomPictureIndex = 5;
     StudioMenuMainSurroundTab mainTab;
     StudioMenuInputsTab inputsTab;

@@ -204,6 +204,9 @@ void StudioMenuInputsTab::visibilityChanged()
 
 void StudioMenuInputsTab::timerCallback()
 {
+    sonoveil::paceViewPoll (*this, *this, pollIntervalMs, isCovered);
+    bool moved = false;
+
     for (int j = 0; j < (int) meters.size(); ++j)
     {
         const auto channel = busLayout ? displayOrder[(size_t) j] : j;
@@ -216,11 +219,14 @@ void StudioMenuInputsTab::timerCallback()
         const auto rmsDb = rms > 0.0f ? std::max (rmsFloorDb, toDecibels (rms)) : rmsFloorDb;
 
         auto& meter = *meters[(size_t) j];
-        meter.peakHeight = barHeightOf (toDecibels (peak));
-        meter.rmsHeight = barHeightOf (rmsDb);
+        const auto peakHeight = barHeightOf (toDecibels (peak)), rmsHeight = barHeightOf (rmsDb);
+        moved = moved || peakHeight != meter.peakHeight || rmsHeight != meter.rmsHeight;
+        meter.peakHeight = peakHeight;
+        meter.rmsHeight = rmsHeight;
     }
 
-    repaint();
+    if (moved)
+        repaint();
 }
 
 void StudioMenuInputsTab::paint (juce::Graphics& g)

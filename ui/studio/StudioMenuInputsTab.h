@@ -3,10 +3,12 @@
 #include "ui/studio/ChannelLabel.h"
 #include "ui/studio/ChannelMeter.h"
 #include "ui/toolkit/ComponentAttachment.h"
+#include "ui/toolkit/ViewPoll.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -57,7 +59,11 @@ public:
         it, 4 pixels above the scale's top at most. */
     static float barHeightOf (float levelDb);
 
+    /** The meters' poll while the tab is on view; slower while the window is hidden or
+        `isCovered` (set by the editor) tells that a screen lies over it. */
     static constexpr int pollIntervalMs = 50;
+    std::function<bool()> isCovered;
+
     static constexpr int firstColumnX = 18, columnStep = 19, labelY = 4, meterY = 18;
 
     /** Where dragging a label starts: presses at or above this y. */

@@ -26,10 +26,9 @@ void ComponentAttachment::parameterChanged (const juce::String&, float newValue)
         setValue (newValue);
 }
 
-void ComponentAttachment::applyPendingValue()
+bool ComponentAttachment::applyPendingValue()
 {
-    if (const auto value = handoff.take())
-        setValue (*value);
+    return handoff.deliver ([this] (float value) { setValue (value); });
 }
 
 // No lock of its own: the component side runs only on the message thread (or under its lock),

@@ -37,7 +37,7 @@ public:
 
     /** Applies a value stored by another thread, if one is waiting (message thread; the
         toolkit timer calls it). */
-    void applyPendingValue() override;
+    bool applyPendingValue() override;
 
     using AttachedComponent::Listener::valueChanged;
     void valueChanged (float value, bool wrapInGesture) override;

@@ -22,10 +22,9 @@ namespace sonoveil::detail
             showValue (newValue);
     }
 
-    void ParameterRelay::applyPendingValue()
+    bool ParameterRelay::applyPendingValue()
     {
-        if (const auto value = handoff.take())
-            showValue (*value);
+        return handoff.deliver ([this] (float value) { showValue (value); });
     }
 
     void ParameterRelay::writeAsGesture (float normalisedValue)

@@ -28,7 +28,7 @@ namespace sonoveil::detail
 
         /** Shows a value stored by another thread, if one is waiting (message thread; the
             toolkit timer calls it). */
-        void applyPendingValue() override;
+        bool applyPendingValue() override;
 
     protected:
         /** Shows a normalised value in the control without writing it back (message thread). */

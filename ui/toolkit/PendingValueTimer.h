@@ -40,6 +40,18 @@ namespace sonoveil::detail
             return std::nullopt;
         }
 
+        /** Message thread: shows the value left since the last take, if any; true when there was one. */
+        template <typename Show>
+        bool deliver (Show&& show)
+        {
+            const auto value = take();
+
+            if (value)
+                show (*value);
+
+            return value.has_value();
+        }
+
     private:
         std::atomic<float> last { 0.0f };
         std::atomic<bool> pending { false };
@@ -51,17 +63,23 @@ namespace sonoveil::detail
     public:
         virtual ~PendingValue() = default;
 
-        /** Applies the waiting value, if there is one (message thread). */
-        virtual void applyPendingValue() = 0;
+        /** Applies the waiting value, if there is one (message thread); true when there was. */
+        virtual bool applyPendingValue() = 0;
     };
 
-    /** The one timer (about 30 Hz) that applies values other threads left for the toolkit's
-        parameter attachments. Shared while any attachment lives; registration and the timer run
-        on the message thread. */
+    /** The one timer that applies values other threads left for the toolkit's parameter
+        attachments. Shared while any attachment lives; registration and the timer run on the
+        message thread.
+
+        The audio thread leaves values without notice (it may not post or lock), so they are
+        polled; but only quickly while they arrive: about 30 Hz as long as each tick finds one,
+        and a few times a second at rest, when the first value of a new change waits at most
+        one resting tick. Values set on the message thread show at once and need no tick. */
     class PendingValueTimer : private juce::Timer
     {
     public:
         static constexpr int intervalMs = 33;
+        static constexpr int restingIntervalMs = 250;
 
         ~PendingValueTimer() override { stopTimer(); }
 
@@ -70,7 +88,7 @@ namespace sonoveil::detail
             holders.push_back (holder);
 
             if (! isTimerRunning())
-                startTimer (intervalMs);
+                startTimer (restingIntervalMs);
         }
 
         void remove (PendingValue* holder)
@@ -81,12 +99,23 @@ namespace sonoveil::detail
                 stopTimer();
         }
 
+        /** The current period (0 when stopped). */
+        int getIntervalMs() const noexcept { return getTimerInterval(); }
+
     private:
         void timerCallback() override
         {
+            bool applied = false;
+
             // By index: applying a value may build or destroy attachments.
             for (size_t i = 0; i < holders.size(); ++i)
-                holders[i]->applyPendingValue();
+                applied = holders[i]->applyPendingValue() || applied;
+
+            if (! isTimerRunning())
+                return;
+
+            if (const auto pace = applied ? intervalMs : restingIntervalMs; pace != getTimerInterval())
+                startTimer (pace);
         }
 
         std::vector<PendingValue*> holders;

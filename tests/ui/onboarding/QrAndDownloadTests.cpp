@@ -1002,6 +1002,19 @@ TEST_F (DownloadTest, ScreensDestroyedWhileTheServiceHoldsARequestLeaveAtOnce)
     }
 }
 
+TEST_F (DownloadTest, TheProgressBarIsShownOnlyWithItsScreen)
+{
+    // A shown progress bar animates on a timer of its own, even inside a hidden screen.
+    auto screen = makeDownloadScreen();
+    EXPECT_FALSE (screen->progressBar.isVisible()) << "a screen not shown yet";
+
+    screen->setVisible (true);
+    EXPECT_TRUE (screen->progressBar.isVisible());
+
+    screen->setVisible (false);
+    EXPECT_FALSE (screen->progressBar.isVisible());
+}
+
 TEST_F (DownloadTest, HiddenBeforeTheAnswerTheDownloadStillCompletes)
 {
     store.createData (ada, false);

@@ -202,3 +202,17 @@ TEST_F (MeterFixture, ALoudBlockThroughTheLimiterLightsTheDots)
     meter.timerCallback();
     EXPECT_EQ (callbacks.size(), 1u) << "a steady state is told once";
 }
+
+TEST_F (MeterFixture, OffScreenItPollsOnlyToNoticeComingBack)
+{
+    meter.processor = processor.get();
+    meter.startTimer (StereoDecibelMeter::pollIntervalMs);
+    ASSERT_FALSE (meter.isShowing());
+
+    setLevels (1.0f, 0.5f, 1.0f, 0.5f, -3.0f);
+    meter.timerCallback();
+    EXPECT_EQ (meter.getTimerInterval(), 250) << "hidden or minimised: a few ticks a second";
+    EXPECT_FLOAT_EQ (meter.peakLeftPosition, meter.positionOf (0.0f)) << "what it shows next is still current";
+
+    meter.stopTimer();
+}

@@ -195,3 +195,37 @@ TEST_F (StripFixture, TheMainTabPairsItsButtonsWithThePictureWhileItLives)
     EXPECT_FALSE ((bool) larkroom.onClick);
     EXPECT_EQ (larkroom.scrollBar, nullptr);
 }
+
+TEST_F (StripFixture, OnlyTheChosenLayoutsRoomPictureIsDecodedAndKept)
+{
+    StudioMenu s (*processor, builtAssets(), processor->studios, pageControl);
+    s.studioList.setNormalizedValue (0.0f, false);
+    const auto decoded = [&s]
+    {
+        std::vector<int> indexes;
+        for (size_t i = 0; i < s.roomPictures.size(); ++i)
+            if (s.roomPictures[i].isDecoded())
+                indexes.push_back ((int) i);
+        return indexes;
+    };
+
+    EXPECT_TRUE (decoded().empty()) << "nothing before the strip is drawn";
+
+    s.createComponentSnapshot (s.getLocalBounds());
+    const auto first = s.roomPictureIndex;
+    EXPECT_EQ (decoded(), std::vector<int> { first });
+
+    // A layout of another group: its picture is drawn, the previous one let go.
+    for (int item = 0; item < s.mainTab.layoutComboBox.getNumItems(); ++item)
+    {
+        s.mainTab.layoutComboBox.setSelectedItemIndex (item, juce::sendNotificationSync);
+
+        if (s.roomPictureIndex != first)
+            break;
+    }
+
+    ASSERT_NE (s.roomPictureIndex, first);
+    s.createComponentSnapshot (s.getLocalBounds());
+    EXPECT_EQ (decoded(), std::vector<int> { s.roomPictureIndex });
+    EXPECT_TRUE (s.roomPictures[(size_t) s.roomPictureIndex].get().isValid());
+}

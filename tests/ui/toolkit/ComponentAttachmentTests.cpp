@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <thread>
 
 using namespace sonoveil::test;
@@ -115,8 +116,8 @@ TEST_F (AttachmentTest, OffTheMessageThreadAChangeNeitherAllocatesNorPostsAnythi
     audio.join();
 
     EXPECT_EQ (allocations, 0);
-    pumpMessages (200);
-    EXPECT_NEAR (control.value, 0.99f, 1.0e-6f);
+    EXPECT_TRUE (pumpUntil ([&] { return std::abs (control.value - 0.99f) < 1.0e-6f; }, 2000))
+        << "the last value arrives with the next tick of the pending-value timer";
 }
 
 TEST_F (AttachmentTest, ADragGivesOneGestureAroundItsValues)

@@ -81,3 +81,18 @@ TEST_F (ToggleFixture, OffTheMessageThreadAChangeWaitsForTheTimerWithoutAllocati
     pumpMessages (100);
     EXPECT_EQ (clicks, before + 1);
 }
+
+TEST_F (ToggleFixture, ThePendingValueTimerHurriesOnlyWhileValuesArrive)
+{
+    using sonoveil::detail::PendingValueTimer;
+    ToggleAttachment attachment (mute, toggle);
+    const juce::SharedResourcePointer<PendingValueTimer> timer;
+    EXPECT_EQ (timer->getIntervalMs(), PendingValueTimer::restingIntervalMs) << "nothing has arrived";
+
+    std::thread ([&] { attachment.parameterValueChanged (0, 1.0f); }).join();
+    ASSERT_TRUE (pumpUntil ([&] { return toggle.getToggleState(); }, 2000));
+    EXPECT_EQ (timer->getIntervalMs(), PendingValueTimer::intervalMs) << "a value came: more may follow";
+
+    EXPECT_TRUE (pumpUntil ([&] { return timer->getIntervalMs() == PendingValueTimer::restingIntervalMs; }, 2000))
+        << "a tick that finds nothing rests again";
+}
