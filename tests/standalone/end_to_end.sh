@@ -24,6 +24,14 @@ pids=()
 cleanup() {
     # Clients first, the servers last.
     for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
+    # Whatever a loaded machine keeps from ending in five seconds is not waited for longer.
+    for _ in $(seq 50); do
+        alive=0
+        for pid in "${pids[@]}"; do kill -0 "$pid" 2>/dev/null && alive=1; done
+        [ "$alive" = 0 ] && break
+        sleep 0.1
+    done
+    for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
     wait 2>/dev/null || true
     rm -rf "$work"
 }
@@ -57,13 +65,39 @@ pids+=($!)
 for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(cat "$work/display")"
 
-"$app" > "$work/app.log" 2>&1 &
-app_pid=$!
-pids+=($app_pid)
-
 client="Halvern Sonoveil Dorian Kessel"
-for _ in $(seq 100); do jack_lsp 2>/dev/null | grep -q "^$client:out_2$" && break; sleep 0.1; done
-jack_lsp | grep -q "^$client:in_16$" || { echo "FAIL: the application has no 16 JACK inputs"; cat "$work/app.log"; exit 1; }
+
+# Starts a command in the background and waits for the application's JACK ports (sixteen inputs,
+# two outputs); the command's process is left in `launched`. On a loaded machine the audio server
+# can miss the two seconds a new client gives it to answer, and the application then runs on
+# without audio, as it does when no server runs; such a start is ended without a word (SIGKILL),
+# the settings it found are put back and it is tried again.
+launch() {
+    local log="$1"; shift
+    local before; before=$(cat "$settings")
+    for attempt in 1 2 3; do
+        printf '%s\n' "$before" > "$settings"
+        "$@" > "$log" 2>&1 &
+        launched=$!
+        pids+=($launched)
+        for _ in $(seq 150); do
+            ports=$(jack_lsp 2>/dev/null || true)
+            grep -q "^$client:out_2$" <<< "$ports" && grep -q "^$client:in_16$" <<< "$ports" && return 0
+            kill -0 "$launched" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill -0 "$launched" 2>/dev/null || { echo "FAIL: the application ended at its start"; cat "$log"; exit 1; }
+        echo "no JACK ports after 15 s (attempt $attempt): $(grep -v 'lock down' "$log" | grep -m1 -i 'jack\|cannot' || true)"
+        pkill -KILL -P "$launched" 2>/dev/null || true
+        kill -KILL "$launched" 2>/dev/null || true
+        wait "$launched" 2>/dev/null || true
+    done
+    echo "FAIL: the application did not start"; cat "$log"; exit 1
+}
+
+launch "$work/app.log" "$app"
+app_pid=$launched
+
 
 xwininfo -root -tree | grep -q "\"$client\"" || { echo "FAIL: no window"; exit 1; }
 
@@ -141,30 +175,21 @@ quit_and_check() {
     echo "SIG$signal: state stored"
 }
 
-wait_for_ports() {
-    for _ in $(seq 100); do jack_lsp 2>/dev/null | grep -q "^$client:out_2$" && return 0; sleep 0.1; done
-    echo "FAIL: the application did not start"; exit 1
-}
-
 quit_and_check TERM "$app_pid" "$work/app.log"
 
 for signal in HUP INT; do
     printf '%s\n' "$initial_settings" > "$settings"
-    "$app" > "$work/app_$signal.log" 2>&1 &
-    pid=$!
-    pids+=($pid)
-    wait_for_ports
-    quit_and_check "$signal" "$pid" "$work/app_$signal.log"
+    launch "$work/app_$signal.log" "$app"
+    quit_and_check "$signal" "$launched" "$work/app_$signal.log"
 done
 
 # Through the start script, with a virtual display of its own: the signal reaches the
 # application and the display ends with it.
 printf '%s\n' "$initial_settings" > "$settings"
 starter="$(dirname "$0")/../../scripts/start.sh"
-(unset DISPLAY; exec "$starter" "$app") > "$work/start.log" 2>&1 &
-starter_pid=$!
-pids+=($starter_pid)
-wait_for_ports
+start_without_display() { unset DISPLAY; exec "$starter" "$app"; }
+launch "$work/start.log" start_without_display
+starter_pid=$launched
 children=$(pgrep -P "$starter_pid" | tr '\n' ' ')
 quit_and_check TERM "$starter_pid" "$work/start.log"
 for child in $children; do

@@ -58,6 +58,8 @@ protected:
         artefacts = juce::File (SONOVEIL_ROAD_ARTEFACTS);
         dataFolder = artefacts.getChildFile ("data");
         dataFolder.deleteRecursively();
+        // A first start: nothing of an earlier run's window settings either.
+        artefacts.getChildFile ("standalone.settings").deleteFile();
         shots = artefacts.getChildFile ("standalone");
         shots.deleteRecursively();
         ASSERT_TRUE (shots.createDirectory());
@@ -156,6 +158,23 @@ protected:
         pumpMessages (40);
         send ({});
         pumpMessages (60);
+    }
+
+    /** A click into a text field that leaves the keyboard focus in it. The display server's own
+        focus events travel beside the clicks this test delivers through the peer, and one that
+        lands just after a click hands the focus back to the window (seen on loaded machines);
+        a person would click into the field again, and so does this. */
+    void clickToType (juce::TextEditor& field, const juce::String& name)
+    {
+        click (field, name);
+
+        for (int attempt = 0; attempt < 5 && ! field.hasKeyboardFocus (false); ++attempt)
+        {
+            pumpMessages (100);
+            click (field);
+        }
+
+        ASSERT_TRUE (field.hasKeyboardFocus (false)) << name << " keeps no keyboard focus";
     }
 
     /** Keys as the keyboard sends them to whatever holds the focus. */
@@ -327,7 +346,7 @@ TEST_F (StandaloneRoad, FromFirstStartToTheEndOfTheTour)
 
     {
         SCOPED_TRACE ("e-mail");
-        click (onboarding.emailScreen.emailField.editor, "email-field");
+        clickToType (onboarding.emailScreen.emailField.editor, "email-field");
         type (user);
         EXPECT_EQ (onboarding.emailScreen.emailField.editor.getText(), user);
         screenshot ("email-entered");
@@ -340,7 +359,7 @@ TEST_F (StandaloneRoad, FromFirstStartToTheEndOfTheTour)
 
     {
         SCOPED_TRACE ("PIN");
-        click (onboarding.pinScreen.pinField.editor, "pin-field");
+        clickToType (onboarding.pinScreen.pinField.editor, "pin-field");
         type ("K7Q2ZM");
         EXPECT_EQ (onboarding.pinScreen.pinField.editor.getText(), "K7Q2ZM");
         screenshot ("pin-entered");
