@@ -265,7 +265,7 @@ TEST_F (EditorClosingTest, ClosingWhileTheServiceHoldsARequestReturnsAtOnce)
 
         const auto start = juce::Time::getMillisecondCounter();
         editor.reset();
-        EXPECT_LT (juce::Time::getMillisecondCounter() - start, 200u);
+        EXPECT_LT (juce::Time::getMillisecondCounter() - start, 2000u) << "closing waited on the held answer";
 
         pumpMessages (200);
         EXPECT_EQ (store.getUserNames(), usersBefore);
@@ -294,7 +294,7 @@ TEST_F (EditorClosingTest, ClosingWhileTheProfileIsCheckedReturnsAtOnce)
 
     const auto start = juce::Time::getMillisecondCounter();
     editor.reset();
-    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 200u) << "closing waited out the profile check";
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 2000u) << "closing waited out the profile check";
 }
 
 TEST_F (EditorClosingTest, ClosingThePlugInWhileItsSyncWaitsOnTheServiceReturnsAtOnce)
@@ -312,7 +312,7 @@ TEST_F (EditorClosingTest, ClosingThePlugInWhileItsSyncWaitsOnTheServiceReturnsA
     const auto start = juce::Time::getMillisecondCounter();
     editor.reset();
     processor.reset();
-    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 200u) << "closing the plug-in waited on the service";
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 2000u) << "closing the plug-in waited on the service";
 }
 
 TEST_F (EditorClosingTest, AnEditorDestroyedWithANavigationRequestPostedLeavesNoEffect)

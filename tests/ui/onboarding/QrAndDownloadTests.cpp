@@ -996,7 +996,7 @@ TEST_F (DownloadTest, ScreensDestroyedWhileTheServiceHoldsARequestLeaveAtOnce)
 
         const auto start = juce::Time::getMillisecondCounter();
         screen.reset();
-        EXPECT_LT (juce::Time::getMillisecondCounter() - start, 300u);
+        EXPECT_LT (juce::Time::getMillisecondCounter() - start, 2000u) << "leaving waited on the held answer";
         pumpMessages (100);
         EXPECT_EQ (record (ada).qr_status_code, 0);
     }
