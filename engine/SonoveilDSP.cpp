@@ -346,6 +346,59 @@ int SonoveilDSP::renderedChannels (const Routing& r, int numChannels) const noex
                        r.orderSize);
 }
 
+SonoveilDSP::Destination SonoveilDSP::destinationOf (const Routing& r, int channel, int numChannels) const noexcept
+{
+    if (channel < 0 || channel >= renderedChannels (r, numChannels))
+        return {};
+
+    if (r.layout == sonoveil::layoutStereo)
+        return { channel, 1.0f };
+
+    const int slot = r.order[(size_t) channel];
+
+    if (slot == RendererTables::lfeSlot)
+        return { lfeTarget, 1.0f };
+
+    const int k = RendererTables::stripForSlot (slot);
+    const int stripLimit = r.speakerCount <= 2 ? 2 : r.speakerCount - 1;
+
+    if (k < 0 || k >= juce::jmin ((int) strips.size(), stripLimit, 16))
+        return {};
+
+    return { k, RendererTables::positionGain (k) };
+}
+
+void SonoveilDSP::markFading (const Routing& from, const Routing& to, int numChannels) noexcept
+{
+    // A strip (or the LFE) fed by other host channels fades out and in; one fed by the same ones at
+    // another gain moves to it over the fade-out; one fed as before is left alone.
+    std::array<juce::uint32, 17> fromChannels {}, toChannels {};
+    std::array<float, 17> fromGains {}, toGains {};
+
+    for (int j = 0; j < 16; ++j)
+    {
+        if (const auto d = destinationOf (from, j, numChannels); d.target >= 0)
+        {
+            fromChannels[(size_t) d.target] |= 1u << j;
+            fromGains[(size_t) d.target] = d.gain;
+        }
+
+        if (const auto d = destinationOf (to, j, numChannels); d.target >= 0)
+        {
+            toChannels[(size_t) d.target] |= 1u << j;
+            toGains[(size_t) d.target] = d.gain;
+        }
+    }
+
+    for (size_t t = 0; t < fadeFloors.size(); ++t)
+    {
+        if (fromChannels[t] != toChannels[t])
+            fadeFloors[t] = 0.0f;
+        else
+            fadeFloors[t] = fromChannels[t] != 0 && fromGains[t] != toGains[t] ? toGains[t] / fromGains[t] : 1.0f;
+    }
+}
+
 void SonoveilDSP::takeRouting (const Routing& routing, int numChannels, bool ringOut) noexcept
 {
     // A strip that did not render before holds the history of whatever it rendered last; it
@@ -353,27 +406,11 @@ void SonoveilDSP::takeRouting (const Routing& routing, int numChannels, bool rin
     const auto usedStrips = [this, numChannels] (const Routing& r)
     {
         std::array<bool, 16> used {};
-        const int numStrips = (int) strips.size();
-        const int rendered = renderedChannels (r, numChannels);
-
-        if (r.layout == sonoveil::layoutStereo)
-        {
-            for (int j = 0; j < rendered; ++j)
-                used[(size_t) j] = true;
-
-            return used;
-        }
-
-        const int stripLimit = r.speakerCount <= 2 ? 2 : r.speakerCount - 1;
 
         // Only the channels rendered: a fixed layout's order names all sixteen.
-        for (int j = 0; j < rendered; ++j)
-        {
-            const int k = RendererTables::stripForSlot (r.order[(size_t) j]);
-
-            if (k >= 0 && k < juce::jmin (numStrips, stripLimit, 16))
-                used[(size_t) k] = true;
-        }
+        for (int j = 0; j < 16; ++j)
+            if (const auto d = destinationOf (r, j, numChannels); d.target >= 0 && d.target < 16)
+                used[(size_t) d.target] = true;
 
         return used;
     };
@@ -406,15 +443,20 @@ void SonoveilDSP::takeRouting (const Routing& routing, int numChannels, bool rin
 void SonoveilDSP::renderPiece (const juce::AudioBuffer<float>& buffer, int start, int numSamples,
                                const BlockSettings& settings, const float* inputGains) noexcept
 {
-    const auto input = [&] (int channel)
+    // Only the inputs of what the switch changes fade, each down to its floor.
+    const auto input = [&] (int channel, int target)
     {
         const float* samples = buffer.getReadPointer (channel, start);
+        const float floor = fadeFloors[(size_t) target];
 
-        if (inputGains == nullptr)
+        if (inputGains == nullptr || floor == 1.0f)
             return samples;
 
         float* faded = routingScratch.getWritePointer (1);
-        juce::FloatVectorOperations::multiply (faded, samples, inputGains, numSamples);
+
+        for (int i = 0; i < numSamples; ++i)
+            faded[i] = samples[i] * (floor + (1.0f - floor) * inputGains[i]);
+
         return (const float*) faded;
     };
 
@@ -447,10 +489,10 @@ void SonoveilDSP::renderPiece (const juce::AudioBuffer<float>& buffer, int start
         for (int j = 0; j < rendered; ++j)
         {
             if (j == centreStrip)
-                addToSum (strips[(size_t) j]->processPaths (input (j), numSamples, speakerDelaysBypassed),
+                addToSum (strips[(size_t) j]->processPaths (input (j, j), numSamples, speakerDelaysBypassed),
                           start, numSamples, 1.0f, 1.0f, nullptr, nullptr);
             else
-                gather (j, input (j), 1.0f);
+                gather (j, input (j, j), 1.0f);
         }
 
         // The balance of a stereo layout acts on the whole pair, after the EQs.
@@ -470,7 +512,7 @@ void SonoveilDSP::renderPiece (const juce::AudioBuffer<float>& buffer, int start
 
             if (slot == RendererTables::lfeSlot)
             {
-                renderLfe (input (j), start, numSamples);
+                renderLfe (input (j, lfeTarget), start, numSamples);
                 continue;
             }
 
@@ -483,12 +525,12 @@ void SonoveilDSP::renderPiece (const juce::AudioBuffer<float>& buffer, int start
 
             if (k != centreStrip)
             {
-                gather (k, input (j), positionGain);
+                gather (k, input (j, k), positionGain);
                 continue;
             }
 
             // Elsewhere the balance acts on the centre loudspeaker alone.
-            const auto block = strips[(size_t) k]->processPaths (input (j), numSamples, speakerDelaysBypassed);
+            const auto block = strips[(size_t) k]->processPaths (input (j, k), numSamples, speakerDelaysBypassed);
 
             if (balanceIsSteady)
                 addToSum (block, start, numSamples, positionGain * steadyBalance[0], positionGain * steadyBalance[1],
@@ -576,7 +618,7 @@ void SonoveilDSP::processBlockImplementation (juce::AudioBuffer<float>& buffer, 
     }
 
     // A new routing: at once when nothing was playing, else at the bottom of a fade-out of the
-    // inputs, followed by a fade-in. Changed back before the bottom, the inputs fade back in.
+    // inputs it changes, followed by a fade-in. Changed back before the bottom, they fade back in.
     if (const auto requested = requestedRouting(); requested != activeRouting)
     {
         if (snapRouting || (! routingChanging && ! routingGain.isRamping() && changesApplyAtOnce()))
@@ -585,8 +627,10 @@ void SonoveilDSP::processBlockImplementation (juce::AudioBuffer<float>& buffer, 
             routingChanging = false;
             routingGain.snapTo (1.0f);
         }
-        else if (! routingChanging)
+        else if (! routingChanging && ! routingGain.isRamping())
         {
+            pendingRouting = requested;
+            markFading (activeRouting, requested, numChannels);
             routingChanging = true;
             routingGain.setTarget (0.0f);
         }
@@ -615,7 +659,13 @@ void SonoveilDSP::processBlockImplementation (juce::AudioBuffer<float>& buffer, 
             }
             else
             {
-                takeRouting (requestedRouting(), numChannels, true);
+                takeRouting (pendingRouting, numChannels, true);
+
+                // A strip moved to a new gain has reached it; the others fade in from silence.
+                for (auto& floor : fadeFloors)
+                    if (floor != 0.0f)
+                        floor = 1.0f;
+
                 routingChanging = false;
                 routingGain.setTarget (1.0f);
             }

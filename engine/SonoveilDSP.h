@@ -21,9 +21,10 @@
 
     Changes the user makes during playback do not step: the balance moves over a short ramp, the
     headphone EQ (which runs while bypassed) is crossfaded with the unequalised pair, and a new
-    layout or channel order takes over at the bottom of a short fade-out of the strips' inputs,
-    which then fade in again (at once when input and pair were silent in the block before, and in
-    the first block after `initialize`), so that no strip's input jumps; the strips ramp the
+    layout or channel order takes over at the bottom of a short fade-out of the pair and of the
+    inputs it changes, which then fade in again (at once when input and pair were silent in the
+    block before, and in the first block after `initialize`), so that no strip's input jumps; a
+    strip fed as before keeps its input, so its room does not replay the fade; the strips ramp the
     ambience and crossfade their delays themselves. The LFE's bypass crossfades the filtered and
     the unfiltered LFE, and a new cut-off crossfades to a second low-pass. */
 class SonoveilDSP : public SonoveilDSPBase
@@ -110,7 +111,17 @@ private:
         bool operator!= (const Routing& other) const noexcept { return ! (*this == other); }
     };
 
-    Routing activeRouting;
+    // A switch fades only the inputs it changes, so that the rooms' long responses do not replay
+    // a fade of inputs fed as before: by strip and `lfeTarget`, the input's gain at the bottom of
+    // the fade, relative to the old routing's (0: faded out; 1: left alone; else the new gain).
+    // The switch takes `pendingRouting` at the bottom; a request during the fade-in waits for it.
+    static constexpr int lfeTarget = 16;
+    struct Destination { int target = -1; float gain = 0.0f; };
+    Destination destinationOf (const Routing& routing, int channel, int numChannels) const noexcept;
+    void markFading (const Routing& from, const Routing& to, int numChannels) noexcept;
+
+    Routing activeRouting, pendingRouting;
+    std::array<float, 17> fadeFloors {};
     sonoveil::LinearRamp routingGain;
     bool routingChanging = false, snapRouting = true;
     float lastSumMagnitude = 0.0f, lastInputMagnitude = 0.0f, lastOutputMagnitude = 0.0f, lastRoomMagnitude = 0.0f;

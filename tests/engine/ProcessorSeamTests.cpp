@@ -335,3 +335,88 @@ TEST (ProcessorSeams, AnAutomatedSwitchToCustomActsFromTheNextBlock)
     EXPECT_EQ (allocations, 0);
     EXPECT_EQ (locks, 0);
 }
+
+namespace
+{
+    /** The largest absolute sample-to-sample difference of either ear over [from, to). */
+    float largestStep (const juce::AudioBuffer<float>& pair, int from, int to)
+    {
+        float largest = 0.0f;
+
+        for (int ear = 0; ear < 2; ++ear)
+            for (int i = juce::jmax (1, from); i < to; ++i)
+                largest = juce::jmax (largest, std::abs (pair.getSample (ear, i) - pair.getSample (ear, i - 1)));
+
+        return largest;
+    }
+}
+
+// A user picks another layout while a steady tone plays on every host channel, rendered with the
+// library's rooms: the output may step no further than the tone does by itself, beyond what the
+// routing's short fade adds (the same 20 % the renderer's own switch table allows). A strip fed
+// as before keeps playing; only what the new routing changes fades, so the fade does not come
+// back through the rooms' long responses.
+TEST (ProcessorSeams, ALayoutSwitchStepsNoFurtherThanTheTonesOwnStep)
+{
+    constexpr int rate = 48000, blockSize = 256;
+    constexpr int changeAt = 94 * blockSize;       // 0.5 s: the rooms have filled
+    constexpr int total = 2 * changeAt;            // the old routing's rooms have rung out by the end
+    constexpr int steadyWindow = rate / 20;
+    constexpr float allowed = 1.2f;
+
+    struct Case { const char* name; int before, after; };
+    const Case cases[] = {
+        { "7.1.6 to 7.1.4", layout716Smpte, layout714Smpte },
+        { "7.1.4 to 7.1.6", layout714Smpte, layout716Smpte },
+        { "7.1.4 to stereo", layout714Smpte, layoutStereo },
+        { "7.1.4 SMPTE to Logic", layout714Smpte, layout714Logic },
+    };
+
+    // A 1 kHz tone at -20 dBFS on fourteen host channels, each with a phase of its own.
+    juce::AudioBuffer<float> input (16, total);
+    input.clear();
+
+    for (int ch = 0; ch < 14; ++ch)
+        for (int i = 0; i < total; ++i)
+            input.setSample (ch, i, 0.1f * (float) std::sin (juce::MathConstants<double>::twoPi * 1000.0 * i / rate + 0.9 * ch));
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        RenderingProcessor f;
+        ASSERT_TRUE (f.libraryInstalled);
+        ASSERT_TRUE (f.processor->setBusesLayout (busesFor (juce::AudioChannelSet::create9point1point6())));
+        f.setPlain ("surroundLayout", (float) c.before);
+        f.setPlain ("pklLimiterBypass", 1.0f);
+        f.prepare (rate, blockSize);
+        ASSERT_TRUE (waitForLoads (*f.processor));
+
+        juce::AudioBuffer<float> first (16, changeAt), second (16, total - changeAt), output (2, total);
+
+        for (int ch = 0; ch < 16; ++ch)
+        {
+            first.copyFrom (ch, 0, input, ch, 0, changeAt);
+            second.copyFrom (ch, 0, input, ch, changeAt, total - changeAt);
+        }
+
+        const auto before = play (*f.processor, first, blockSize);
+        f.setPlain ("surroundLayout", (float) c.after);
+        const auto after = play (*f.processor, second, blockSize);
+
+        for (int ear = 0; ear < 2; ++ear)
+        {
+            output.copyFrom (ear, 0, before, ear, 0, changeAt);
+            output.copyFrom (ear, changeAt, after, ear, 0, total - changeAt);
+        }
+
+        const int heardAt = changeAt + f.processor->getLatencySamples();
+        const float own = juce::jmax (largestStep (output, heardAt - steadyWindow, heardAt),
+                                      largestStep (output, total - steadyWindow, total));
+        const float during = largestStep (output, heardAt, total);
+        ASSERT_GT (own, 1.0e-3f);
+
+        std::printf ("[ switch   ] %-22s own step %.1f dBFS, the switch reaches %.2f times it\n", c.name,
+                     20.0f * std::log10 (own), during / own);
+        EXPECT_LE (during, allowed * own);
+    }
+}
