@@ -195,8 +195,14 @@ void ApiHelper::runPass() noexcept
 
     try
     {
-        for (auto step : { &ApiHelper::fetchVideoURLs, &ApiHelper::runStatusCheck,
-                           &ApiHelper::fetchResources, &ApiHelper::downloadResourcesIfNeeded })
+        // A check the editor waits for (behind its waiting layer) comes first, so that a silent
+        // video-links request never holds the window as well.
+        using Step = void (ApiHelper::*)();
+        const auto checkFirst = passServesRequest.load();
+        const Step first = checkFirst ? &ApiHelper::runStatusCheck : &ApiHelper::fetchVideoURLs;
+        const Step second = checkFirst ? &ApiHelper::fetchVideoURLs : &ApiHelper::runStatusCheck;
+
+        for (auto step : { first, second, &ApiHelper::fetchResources, &ApiHelper::downloadResourcesIfNeeded })
         {
             if (shuttingDown.load() || passAbort.load())
                 break;

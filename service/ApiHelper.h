@@ -98,7 +98,8 @@ namespace corvex
         /** Re-arms the timer for the unanswered or the answered period. */
         void restartTimer (bool lastCheckUnanswered);
 
-        // The steps of a pass, in order; each is skipped while the application shuts down.
+        // The steps of a pass, in order (the status check first when the pass serves a request);
+        // each is skipped while the application shuts down.
         void fetchVideoURLs();
         void runStatusCheck();
         void fetchResources();

@@ -590,6 +590,26 @@ TEST_F (SyncTest, ACheckAskedForAnotherUserDoesNotWaitBehindTheRunningPass)
     }
 }
 
+TEST_F (SyncTest, ACheckSomeoneWaitsForDoesNotWaitBehindTheVideoLinks)
+{
+    // The editor's waiting layer is up until this check is answered: the silent video-links
+    // request must not hold it.
+    fixture.addUser (ada, { { "img_id", "img_ada_1" } });
+    const ScopedServiceSettings patient (service->makeClientSettings (60000));
+    service->setAnswers ("/v1.0/studios/videos", R"({"delay": 30, "json": {"status_code": 200}})");
+    answerStatus (json (R"({"status_code": 200})"));
+
+    auto client = makeClient();
+    client->stopTimer();
+    client->statusRequested = true;
+    client->timerCallback();
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return listener.statusChecks.load() == 1; }, 2000))
+        << "the check waited for the held video links (30 s)";
+    EXPECT_FALSE (client->statusRequested.load());
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return service->getRequests ("/v1.0/studios/videos").size() == 1; }))
+        << "the links are still fetched";
+}
+
 TEST_F (SyncTest, ATickDuringAPassStartsNothing)
 {
     fixture.addUser (ada, { { "img_id", "img_ada_1" } });
