@@ -153,7 +153,7 @@ void ApiHelper::timerCallback()
     {
         // A check asked for while the pass serves another (a user switch) must not wait behind
         // the pass's requests: the pass ends at once and the next tick starts one for it.
-        if (statusRequested.load() && ! passServesRequest.load())
+        if (statusRequested.load() && (! passServesRequest.load() || checksAnotherUser()))
             passAbort.exchange (true);
 
         return;
@@ -195,8 +195,14 @@ void ApiHelper::runPass() noexcept
 
     try
     {
-        for (auto step : { &ApiHelper::fetchVideoURLs, &ApiHelper::runStatusCheck,
-                           &ApiHelper::fetchResources, &ApiHelper::downloadResourcesIfNeeded })
+        // A check the editor waits for (behind its waiting layer) comes first, so that a silent
+        // video-links request never holds the window as well.
+        using Step = void (ApiHelper::*)();
+        const auto checkFirst = passServesRequest.load();
+        const Step first = checkFirst ? &ApiHelper::runStatusCheck : &ApiHelper::fetchVideoURLs;
+        const Step second = checkFirst ? &ApiHelper::fetchVideoURLs : &ApiHelper::runStatusCheck;
+
+        for (auto step : { first, second, &ApiHelper::fetchResources, &ApiHelper::downloadResourcesIfNeeded })
         {
             if (shuttingDown.load() || passAbort.load())
                 break;
@@ -207,6 +213,11 @@ void ApiHelper::runPass() noexcept
     catch (...)
     {
         // The remaining steps are skipped; the next pass starts afresh.
+    }
+
+    {
+        const std::lock_guard<std::recursive_mutex> guard (dataLock);
+        userInCheck.clear();
     }
 
     // The last touch of this object: the destructor may go on as soon as it is done.
@@ -276,6 +287,18 @@ UserData ApiHelper::getSelectedUser() const
     return user;
 }
 
+bool ApiHelper::checksAnotherUser() const
+{
+    juce::String inCheck;
+
+    {
+        const std::lock_guard<std::recursive_mutex> guard (dataLock);
+        inCheck = userInCheck;
+    }
+
+    return inCheck.isNotEmpty() && inCheck != getSelectedUser().profileName;
+}
+
 //==================================================================================================
 void ApiHelper::fetchVideoURLs()
 {
@@ -323,7 +346,18 @@ void ApiHelper::runStatusCheck()
     }
 
     const auto user = getSelectedUser();
+
+    {
+        const std::lock_guard<std::recursive_mutex> guard (dataLock);
+        userInCheck = user.profileName;
+    }
+
     const auto answer = callEndpoint (statusEndpoint, user.profileName, {}, true, false, true, true, false, user, true, false);
+
+    {
+        const std::lock_guard<std::recursive_mutex> guard (dataLock);
+        userInCheck.clear();
+    }
 
     // Broken off for a newer request: that one is still to be served, by the next pass.
     if (passAbort.load())

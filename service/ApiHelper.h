@@ -98,7 +98,8 @@ namespace corvex
         /** Re-arms the timer for the unanswered or the answered period. */
         void restartTimer (bool lastCheckUnanswered);
 
-        // The steps of a pass, in order; each is skipped while the application shuts down.
+        // The steps of a pass, in order (the status check first when the pass serves a request);
+        // each is skipped while the application shuts down.
         void fetchVideoURLs();
         void runStatusCheck();
         void fetchResources();
@@ -158,11 +159,15 @@ namespace corvex
 
         /** Ends the running pass's request in flight and its remaining steps: raised by the
             destructor, and by a tick that finds a status check asked for which the running pass
-            does not serve. Lowered when a pass starts. */
+            does not serve, or serves for a user no longer selected. Lowered when a pass starts. */
         std::atomic<bool> passAbort { false };
 
         /** The running pass started with a status check asked for, and has not finished it. */
         std::atomic<bool> passServesRequest { false };
+
+        /** The user whose status check the running pass has in flight; empty otherwise. Under
+            `dataLock`. */
+        juce::String userInCheck;
 
         /** After each status check: whether a status-check listener was there to be told. */
         std::atomic<bool> listenerNotified { true };
@@ -179,7 +184,7 @@ namespace corvex
         /** The EQ library the pass is downloading; empty between downloads. Under `dataLock`. */
         juce::String libraryInFlight;
 
-        /** Guards `headphoneResource`, `videoURLs`, `parser` and `libraryInFlight`. */
+        /** Guards `headphoneResource`, `videoURLs`, `parser`, `libraryInFlight` and `userInCheck`. */
         mutable std::recursive_mutex dataLock;
 
     private:
@@ -195,6 +200,9 @@ namespace corvex
         /** A copy of the record of the user whose index the bank's "lastSelectedPreset" holds
             (the first user when out of range); empty without users. */
         UserData getSelectedUser() const;
+
+        /** The running pass's check in flight is for a user other than the selected one. */
+        bool checksAnotherUser() const;
 
         /** Reads the enciphered "Headphones" file, loads the list's EQ libraries and hands the
             list to the renderer; nothing without a stored file. */

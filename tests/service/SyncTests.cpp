@@ -546,36 +546,68 @@ TEST_F (SyncTest, DestroyingTheClientEndsEveryStepTheServiceHoldsAtOnce)
 
 TEST_F (SyncTest, ACheckAskedForAnotherUserDoesNotWaitBehindTheRunningPass)
 {
-    // The background check of Ada never gets an answer; then the editor switches to Ben.
+    // The check of Ada never gets an answer, whether the pass runs on its own or serves the
+    // editor's request; then the editor switches to Ben.
     fixture.addUser (ada, { { "img_id", "img_ada_1" } });
     fixture.addUser (ben, { { "img_id", "img_ben_1" } });
-    answerStatus (json (R"({"status_code": 200})", R"("delay": 30)"));
+
+    const auto select = [this] (int index)
+    {
+        const std::lock_guard<std::recursive_mutex> guard (fixture.store->lock);
+        fixture.store->bank.setProperty (fixture.store->lastSelectedPresetKey, index, nullptr);
+    };
+
+    for (const bool adaAskedFor : { false, true })
+    {
+        SCOPED_TRACE (adaAskedFor ? "the pass serves a request for Ada" : "the pass runs on its own");
+        service->reset();
+        select (0);
+        answerStatus (json (R"({"status_code": 200})", R"("delay": 30)"));
+        const auto checksBefore = listener.statusChecks.load();
+
+        auto client = makeClient();
+        client->stopTimer();
+        client->statusRequested = adaAskedFor;
+        client->timerCallback();
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return service->getRequests ("/status-check/v1.0").size() == 1; }));
+
+        select (1);
+        answerStatus (json (R"({"status_code": 200, "user_hrtf_info": {"status_code": 200, "hrtf_requested": 1}})"));
+        client->statusRequested = true;
+        client->timerCallback();
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! client->passRunning.load(); }, 2000)) << "the held check went on";
+        EXPECT_TRUE (client->statusRequested.load()) << "the request is still to be served";
+        EXPECT_EQ (listener.statusChecks.load(), checksBefore);
+
+        // The next tick checks Ben at once, and only Ben's check reaches the editor.
+        client->timerCallback();
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return listener.statusChecks.load() == checksBefore + 1 && ! client->passRunning.load(); }));
+        const auto checks = service->getRequests ("/status-check/v1.0");
+        ASSERT_EQ (checks.size(), 2);
+        EXPECT_EQ (juce::JSON::parse (checks[1].getProperty ("body", {}).toString())["user_info"]["user_id"].toString(), ben);
+        EXPECT_FALSE (client->statusRequested.load());
+        EXPECT_EQ (fixture.load (ben).hrtf_requested, 1);
+    }
+}
+
+TEST_F (SyncTest, ACheckSomeoneWaitsForDoesNotWaitBehindTheVideoLinks)
+{
+    // The editor's waiting layer is up until this check is answered: the silent video-links
+    // request must not hold it.
+    fixture.addUser (ada, { { "img_id", "img_ada_1" } });
+    const ScopedServiceSettings patient (service->makeClientSettings (60000));
+    service->setAnswers ("/v1.0/studios/videos", R"({"delay": 30, "json": {"status_code": 200}})");
+    answerStatus (json (R"({"status_code": 200})"));
 
     auto client = makeClient();
     client->stopTimer();
-    client->timerCallback();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return service->getRequests ("/status-check/v1.0").size() == 1; }));
-
-    {
-        const std::lock_guard<std::recursive_mutex> guard (fixture.store->lock);
-        fixture.store->bank.setProperty (fixture.store->lastSelectedPresetKey, 1, nullptr);
-    }
-
-    answerStatus (json (R"({"status_code": 200, "user_hrtf_info": {"status_code": 200, "hrtf_requested": 1}})"));
     client->statusRequested = true;
     client->timerCallback();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! client->passRunning.load(); }, 2000)) << "the held check went on";
-    EXPECT_TRUE (client->statusRequested.load()) << "the request is still to be served";
-    EXPECT_EQ (listener.statusChecks.load(), 0);
-
-    // The next tick checks Ben at once, and only Ben's check reaches the editor.
-    client->timerCallback();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return listener.statusChecks.load() == 1 && ! client->passRunning.load(); }));
-    const auto checks = service->getRequests ("/status-check/v1.0");
-    ASSERT_EQ (checks.size(), 2);
-    EXPECT_EQ (juce::JSON::parse (checks[1].getProperty ("body", {}).toString())["user_info"]["user_id"].toString(), ben);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return listener.statusChecks.load() == 1; }, 2000))
+        << "the check waited for the held video links (30 s)";
     EXPECT_FALSE (client->statusRequested.load());
-    EXPECT_EQ (fixture.load (ben).hrtf_requested, 1);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return service->getRequests ("/v1.0/studios/videos").size() == 1; }))
+        << "the links are still fetched";
 }
 
 TEST_F (SyncTest, ATickDuringAPassStartsNothing)

@@ -1,6 +1,7 @@
 #include "ui/editor/DisabledStateLayer.h"
 
 #include "catalogue/CatalogueAssets.h"
+#include "ui/onboarding/OnboardingText.h"
 
 namespace
 {
@@ -20,12 +21,26 @@ DisabledStateLayer::DisabledStateLayer (const AssetsLoader& loader, int height)
 
     textArea.setBounds (textBounds);
     panel.addAndMakeVisible (textArea);
+
+    slowCheckNotice.onTimeout = [this]
+    {
+        if (! isVisible())
+            return;
+
+        // Across the panel, so that the whole sentence fits.
+        textArea.setBounds (0, textBounds.getY(), panelWidth, textBounds.getHeight());
+        textArea.editor.setBounds (textArea.getLocalBounds());
+        textArea.editor.setJustification (juce::Justification::centredTop);
+        textArea.setText ({}, {}, onboarding::waitingForServerText);
+        panel.repaint();
+    };
 }
 
 void DisabledStateLayer::clearText()
 {
     textArea.setText ({}, {}, {});
     textArea.setBounds (textBounds);
+    textArea.editor.setBounds (textArea.getLocalBounds());
     textArea.editor.setJustification (juce::Justification::left);
 }
 
@@ -33,13 +48,19 @@ void DisabledStateLayer::setInfo (const juce::String&, const juce::String& kind)
 {
     // The waiting layer says nothing in words: the dimmed window and the logo are the message.
     if (kind == "StatusCheck")
+    {
         textArea.setText ({}, {}, {});
+        slowCheckNotice.startTimer (onboarding::slowRequestNoticeMs);
+    }
 }
 
 void DisabledStateLayer::visibilityChanged()
 {
     if (! isVisible())
+    {
+        slowCheckNotice.stopTimer();
         return;
+    }
 
     clearText();
     panel.repaint();

@@ -503,8 +503,9 @@ void VantorAudioProcessorEditor::userSelectionChanged (int index)
         }
         else
         {
+            // In the background: the menu stays usable, and a further switch ends this check
+            // for the next one.
             requestStatusCheck();
-            setUserMenuBusy (true);
         }
     }
 

@@ -5,6 +5,7 @@
 #include "ui/onboarding/UpdateNotices.h"
 #include "ui/toolkit/BoldTextEditor.h"
 #include "ui/toolkit/ButtonLookAndFeels.h"
+#include "ui/toolkit/OneShotTimer.h"
 #include "ui/toolkit/TextEditorComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -59,21 +60,7 @@ public:
     static constexpr int maximumLength = 39;
 
 private:
-    /** Runs its function once, some time after it was started. */
-    struct OneShot : public juce::Timer
-    {
-        void timerCallback() override
-        {
-            stopTimer();
-
-            if (onTimeout)
-                onTimeout();
-        }
-
-        std::function<void()> onTimeout;
-    };
-
-    OneShot slowRequestNotice;
+    OneShotTimer slowRequestNotice;
 
     void setControlsEnabled (bool enabled);
     void setMessage (const juce::String& text);

@@ -5,6 +5,7 @@
 #include "DispatcherFixture.h"
 
 #include "identity/platform/DataFolder.h"
+#include "ui/onboarding/OnboardingText.h"
 
 #include <gtest/gtest.h>
 
@@ -223,6 +224,80 @@ TEST_F (DispatcherTest, AnUpdateCheckWithNothingNewSaysSoWithTheNormalCursor)
     EXPECT_FALSE (e.userMenu.busy);
     EXPECT_TRUE (e.userMenu.plusButton.isEnabled());
     EXPECT_EQ (e.getMouseCursor(), juce::MouseCursor::NormalCursor);
+}
+
+/** A status check the service accepts and never answers within the client's patience. */
+class SilentServiceTest : public DispatcherTest
+{
+protected:
+    void holdStatusAnswers()
+    {
+        service->setAnswers (statusPath, R"({"delay": 30, "json": {"status_code": 200}})");
+    }
+
+    bool checksAsked (int count)
+    {
+        return pumpUntil ([&] { return service->getRequests (statusPath).size() == count; });
+    }
+
+    static inline const juce::String statusPath { "/status-check/v1.0" };
+    const ScopedServiceSettings patient { service->makeClientSettings (60000) };
+};
+
+TEST_F (SilentServiceTest, TheWaitingLayerSaysWhenItsCheckGoesUnansweredForAFewSeconds)
+{
+    addUser (ann, finished);
+    auto& e = open();
+    ASSERT_TRUE (waitForTheFirstStatusCheck());
+
+    holdStatusAnswers();
+    e.checkStatusForUpdate();
+    ASSERT_TRUE (checksAsked (2));
+    EXPECT_TRUE (e.disabledStateLayer.isVisible());
+    EXPECT_EQ (e.disabledStateLayer.textArea.editor.getText(), "") << "nothing to say at first";
+
+    ASSERT_TRUE (pumpUntil ([&] { return e.disabledStateLayer.textArea.editor.getText().isNotEmpty(); },
+                            onboarding::slowRequestNoticeMs + 3000));
+    EXPECT_EQ (e.disabledStateLayer.textArea.editor.getText(), onboarding::waitingForServerText);
+    EXPECT_TRUE (e.disabledStateLayer.isVisible()) << "still waiting";
+
+    // Shown again for another wait, it starts without words.
+    e.disabledStateLayer.setVisible (false);
+    e.disabledStateLayer.setVisible (true);
+    e.disabledStateLayer.setInfo ({}, "StatusCheck");
+    EXPECT_EQ (e.disabledStateLayer.textArea.editor.getText(), "");
+}
+
+TEST_F (SilentServiceTest, TheUserMenuStaysUsableWhileTheCheckOfASwitchWaits)
+{
+    addUser (ann, finished);
+    addUser (bob, finished);
+    auto& e = open();
+    ASSERT_TRUE (waitForTheFirstStatusCheck());
+
+    holdStatusAnswers();
+    e.userMenu.userList.userSelectionChanged (1);   // as a click on Bob's row
+    ASSERT_TRUE (checksAsked (2));
+
+    const auto usable = [&]
+    {
+        auto rowsUsable = true;
+        for (auto& row : e.userMenu.userList.rows)
+            rowsUsable = rowsUsable && ! row->disabled;
+
+        return rowsUsable && ! e.userMenu.busy && e.userMenu.plusButton.isEnabled() && e.userMenu.minusButton.isEnabled()
+            && e.userMenu.personalizeButton.isEnabled();
+    };
+
+    EXPECT_TRUE (usable());
+
+    // Switching back does not wait for the silent check: Ann's check is asked for at once.
+    const auto start = juce::Time::getMillisecondCounter();
+    e.userMenu.userList.userSelectionChanged (0);
+    ASSERT_TRUE (checksAsked (3));
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 2000u) << "no wait behind the held answer (30 s)";
+    EXPECT_EQ (e.getSelectedIndex(), 0);
+    EXPECT_TRUE (usable());
 }
 
 //==================================================================================================
