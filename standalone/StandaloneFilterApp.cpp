@@ -4,6 +4,7 @@
 #include "identity/platform/DataFolder.h"
 
 #include <iostream>
+#include <utility>
 
 namespace
 {
@@ -35,7 +36,7 @@ const juce::String StandaloneFilterApp::getApplicationVersion() { return SONOVEI
 // JUCE's own single-instance lock is machine-wide (/var/tmp); ours is per user (initialise).
 bool StandaloneFilterApp::moreThanOneInstanceAllowed()         { return true; }
 
-void StandaloneFilterApp::QuitSignalPoller::timerCallback()
+void StandaloneFilterApp::onQuitSignalWake (int)
 {
     if (! sonoveil::platform::takeQuitRequest())
         return;
@@ -62,7 +63,10 @@ void StandaloneFilterApp::initialise (const juce::String&)
     using namespace sonoveil::platform;
 
     installQuitSignalHandlers();
-    quitSignalPoller.startTimer (100);
+    watchedQuitDescriptor = getQuitWakeDescriptor();
+
+    if (watchedQuitDescriptor >= 0)
+        juce::LinuxEventLoop::registerFdCallback (watchedQuitDescriptor, onQuitSignalWake);
 
     instanceLock = std::make_unique<InstanceLock> (InstanceLock::getDefaultLockFile());
 
@@ -109,7 +113,8 @@ void StandaloneFilterApp::initialise (const juce::String&)
 
 void StandaloneFilterApp::shutdown()
 {
-    quitSignalPoller.stopTimer();
+    if (watchedQuitDescriptor >= 0)
+        juce::LinuxEventLoop::unregisterFdCallback (std::exchange (watchedQuitDescriptor, -1));
 
     if (mainWindow != nullptr)
     {

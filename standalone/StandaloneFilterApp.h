@@ -35,15 +35,13 @@ public:
     std::function<void (StandalonePluginHolder&)> onHolderCreated;
 
 private:
-    /** Turns a quit signal into the close button's quit, on the message thread. */
-    struct QuitSignalPoller : juce::Timer
-    {
-        void timerCallback() override;
-    };
+    /** Turns a quit signal into the close button's quit, on the message thread: the loop
+        watches the signal's wake descriptor from `initialise` to `shutdown`. */
+    static void onQuitSignalWake (int);
+    int watchedQuitDescriptor = -1;
 
     juce::ApplicationProperties appProperties;
     std::unique_ptr<sonoveil::platform::InstanceLock> instanceLock;
-    QuitSignalPoller quitSignalPoller;
     std::unique_ptr<StandaloneFilterWindow> mainWindow;
     TitleBarLookAndFeel titleBarLookAndFeel;
     StandalonePluginHolder::Hooks hooks;

@@ -8,6 +8,7 @@
 // Run under a display (xvfb-run). Output: one line per stretch with the share of one core, and
 // the process's resident memory once the studio and the e-mail screen have been drawn.
 
+#include "engine/EditorFactory.h"
 #include "engine/SonoveilAudioProcessor.h"
 #include "identity/EncipheredFile.h"
 #include "identity/SabrelAPI.h"
@@ -127,6 +128,9 @@ int main (int argc, char** argv)
     const juce::ScopedJuceInitialiser_GUI juce;
     XSetErrorHandler (ignoreXError);
 
+    // The product's editor, as the plug-in's entry point registers it (none: JUCE's generic one).
+    sonoveil::registerEditorFactory (&VantorAudioProcessorEditor::create);
+
     const juce::TemporaryFile scratch;
     const auto dataFolder = scratch.getFile();
     sonoveil::platform::setApplicationDataFolderProvider ([dataFolder] { return dataFolder; });
@@ -180,6 +184,7 @@ int main (int argc, char** argv)
         reportResident ("email");
     }
 
+    sonoveil::registerEditorFactory (nullptr);
     sonoveil::platform::setApplicationDataFolderProvider ({});
     return 0;
 }

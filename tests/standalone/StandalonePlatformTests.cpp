@@ -5,6 +5,8 @@
 
 #include <csignal>
 
+#include <poll.h>
+
 using sonoveil::platform::InstanceLock;
 
 namespace
@@ -68,4 +70,30 @@ TEST (QuitSignals, TermAndHupRaiseTheFlagOnce)
         EXPECT_TRUE (sonoveil::platform::takeQuitRequest()) << signal;
         EXPECT_FALSE (sonoveil::platform::takeQuitRequest()) << signal;
     }
+}
+
+TEST (QuitSignals, ASignalMakesTheWakeDescriptorReadableUntilTaken)
+{
+    sonoveil::platform::installQuitSignalHandlers();
+    (void) sonoveil::platform::takeQuitRequest();
+
+    const auto fd = sonoveil::platform::getQuitWakeDescriptor();
+    ASSERT_GE (fd, 0);
+
+    const auto readable = [fd]
+    {
+        pollfd watched { fd, POLLIN, 0 };
+        return ::poll (&watched, 1, 0) == 1 && (watched.revents & POLLIN) != 0;
+    };
+
+    EXPECT_FALSE (readable());
+
+    for (const int signal : { SIGTERM, SIGHUP })
+    {
+        ASSERT_EQ (std::raise (signal), 0);
+        EXPECT_TRUE (readable()) << signal;
+    }
+
+    EXPECT_TRUE (sonoveil::platform::takeQuitRequest());
+    EXPECT_FALSE (readable());
 }

@@ -18,6 +18,7 @@
 #include "ui/toolkit/ComboBoxAttachment.h"
 #include "ui/toolkit/ComponentAttachment.h"
 #include "ui/toolkit/ToggleAttachment.h"
+#include "ui/toolkit/WhileShowing.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -269,7 +270,8 @@ public:
     ToggleAttachment ambienceBypassAttachment;
     ToggleAttachment balanceBypassAttachment;
 
-    juce::TooltipWindow tooltipWindow { nullptr, 700 };
+    // Polls the pointer while it exists: only while the editor shows.
+    sonoveil::WhileShowing<juce::TooltipWindow> tooltipWindow { *this, [] { return std::make_unique<juce::TooltipWindow> (nullptr, 700); } };
 
     std::function<void()> showAllCallback = [this] { showControlsAndStudio(); };
     std::function<void()> toggleControlsCallback = [this] { showControls(); };
