@@ -56,17 +56,24 @@ __attribute__ ((always_inline)) inline double laneSum (const V& v) noexcept
         return ((v[0] + v[1]) + (v[2] + v[3])) + ((v[4] + v[5]) + (v[6] + v[7]));
 }
 
+/** The lanes in reverse order (a constant shuffle, which both compilers spell this way). */
+template <typename V, int W>
+__attribute__ ((always_inline)) inline V reversedLanes (const V& v) noexcept
+{
+    if constexpr (W == 4)
+        return __builtin_shufflevector (v, v, 3, 2, 1, 0);
+    else
+        return __builtin_shufflevector (v, v, 7, 6, 5, 4, 3, 2, 1, 0);
+}
+
 /** The folded sums for S consecutive inputs at once, so that each load of taps serves all S;
     input k (oldest first) has its history at newest + S - 1 - k. Each input's sums take the
     same steps whatever S is. V is a vector of W doubles; the taps come in groups of W. */
-template <typename V, typename I, int W, int S>
+template <typename V, int W, int S>
 __attribute__ ((always_inline)) inline void foldedSumsOf (const double* taps, const double* newest, double (*sums)[3]) noexcept
 {
     constexpr int half = TrueClipper::tapsPerPhase / 2;
     constexpr int last = TrueClipper::tapsPerPhase - 1;
-    I reversed;
-    for (int lane = 0; lane < W; ++lane)
-        reversed[lane] = W - 1 - lane;
     constexpr auto count = (size_t) S;
     V e[count], o[count], b[count];
 
@@ -83,7 +90,7 @@ __attribute__ ((always_inline)) inline void foldedSumsOf (const double* taps, co
         {
             const double* h = newest + (S - 1 - k);
             const V forward = loadLanes<V, W> (h + j);
-            const V mirrored = __builtin_shuffle (loadLanes<V, W> (h + last - j - (W - 1)), reversed);
+            const V mirrored = reversedLanes<V, W> (loadLanes<V, W> (h + last - j - (W - 1)));
             const V sum = forward + mirrored, difference = forward - mirrored;
             e[k] += te * sum;
             o[k] += to * difference;
@@ -104,12 +111,11 @@ __attribute__ ((always_inline)) inline void foldedSumsOf (const double* taps, co
 template <int S>
 __attribute__ ((always_inline)) inline void foldedSums (const double* taps, const double* newest, double (*sums)[3]) noexcept
 {
-    foldedSumsOf<Quad, QuadIndex, 4, S> (taps, newest, sums);
+    foldedSumsOf<Quad, 4, S> (taps, newest, sums);
 }
 
 #if defined(__x86_64__)
 typedef double Octet __attribute__ ((vector_size (64)));
-typedef long long OctetIndex __attribute__ ((vector_size (64)));
 
 /** Eight lanes (AVX-512 has the registers for four inputs' accumulators at once). */
 __attribute__ ((target ("avx512f,fma"))) void threePhaseSumsWide (const double* taps, const double* newest, int n, double (*sums)[3]) noexcept
@@ -117,10 +123,10 @@ __attribute__ ((target ("avx512f,fma"))) void threePhaseSumsWide (const double* 
     int i = 0;
 
     for (; i + 4 <= n; i += 4)
-        foldedSumsOf<Octet, OctetIndex, 8, 4> (taps, newest + (n - i - 4), sums + i);
+        foldedSumsOf<Octet, 8, 4> (taps, newest + (n - i - 4), sums + i);
 
     for (; i < n; ++i)
-        foldedSumsOf<Octet, OctetIndex, 8, 1> (taps, newest + (n - 1 - i), sums + i);
+        foldedSumsOf<Octet, 8, 1> (taps, newest + (n - 1 - i), sums + i);
 }
 #endif
 #else

@@ -289,9 +289,8 @@ using Conversion = void (*) (const double*, double*, int) noexcept;
 const Conversion dbToGainChosen = machineHasAvx2() ? dbToGainFast : dbToGainPortable;
 const Conversion gainToDbChosen = machineHasAvx2() ? gainToDbFast : gainToDbPortable;
 #if defined(__GNUC__) && defined(__x86_64__)
-/** No fused multiply-add here: each lane must round as the scalar form does. */
-__attribute__ ((target ("avx2"))) void releaseLanesFast (ReleaseLanes& lanes, const double* gainDb, double* gain0, double* gain1,
-                                                        double* gain2, int n) noexcept
+PKL_ALWAYS_INLINE void releaseLanesBody (ReleaseLanes& lanes, const double* gainDb, double* gain0, double* gain1, double* gain2,
+                                         int n) noexcept
 {
     Quad a[10], b[10], sa[8], sb[8];
 
@@ -318,6 +317,13 @@ __attribute__ ((target ("avx2"))) void releaseLanesFast (ReleaseLanes& lanes, co
 
     for (int j = 0; j < 8; ++j)
         storeQuad (lanes.state[j], sa[j]), storeQuad (lanes.state[j] + 4, sb[j]);
+}
+
+/** No fused multiply-add here: each lane must round as the scalar form does. */
+__attribute__ ((target ("avx2"))) void releaseLanesFast (ReleaseLanes& lanes, const double* gainDb, double* gain0, double* gain1,
+                                                        double* gain2, int n) noexcept
+{
+    releaseLanesBody (lanes, gainDb, gain0, gain1, gain2, n);
 }
 
 const bool releaseLanesChosen = machineHasAvx2();
