@@ -46,7 +46,8 @@ void DisabledStateLayer::clearText()
 
 void DisabledStateLayer::setInfo (const juce::String&, const juce::String& kind)
 {
-    // The waiting layer says nothing in words: the dimmed window and the logo are the message.
+    // At first the dimmed window and the logo are the message; words come only if the check
+    // goes unanswered for a few seconds.
     if (kind == "StatusCheck")
     {
         textArea.setText ({}, {}, {});
