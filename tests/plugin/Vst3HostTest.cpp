@@ -256,10 +256,21 @@ void openEditorWhileProcessing (juce::AudioPluginInstance& plugin, juce::Random&
     plugin.releaseResources();
 }
 
-// The test service finds its script under the source folder.
+// The test service finds its script under the source folder, keeps its certificates in the build
+// folder and runs on the tests' Python.
 juce::File sonoveil::test::getSourceFolder()
 {
     return juce::File (SONOVEIL_SOURCE_DIR);
+}
+
+juce::File sonoveil::test::getBuildFolder()
+{
+    return juce::File (SONOVEIL_BINARY_DIR);
+}
+
+juce::File sonoveil::test::getPython()
+{
+    return juce::File (SONOVEIL_PYTHON);
 }
 
 //==================================================================================================

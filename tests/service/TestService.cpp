@@ -46,10 +46,14 @@ TestService::TestService (bool rogueCertificate)
 
     const auto script = getSourceFolder().getChildFile ("tests/service/test_service.py").getFullPathName().toStdString();
     const auto folderPath = folder.getFullPathName().toStdString();
-    std::vector<std::string> arguments { "python3", script, folderPath };
+    const auto python = getPython().getFullPathName().toStdString();
+    std::vector<std::string> arguments { python, script, folderPath };
 
     if (rogueCertificate)
         arguments.emplace_back ("--rogue");
+
+    arguments.emplace_back ("--certificates");
+    arguments.emplace_back (getBuildFolder().getChildFile ("tests/test-service-certificates").getFullPathName().toStdString());
 
     std::vector<char*> argv;
 
@@ -59,7 +63,7 @@ TestService::TestService (bool rogueCertificate)
     argv.push_back (nullptr);
 
     pid_t pid = -1;
-    const auto spawned = posix_spawnp (&pid, "python3", &actions, nullptr, argv.data(), environ);
+    const auto spawned = posix_spawn (&pid, python.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy (&actions);
     close (input[0]);
     close (output[1]);
@@ -68,7 +72,7 @@ TestService::TestService (bool rogueCertificate)
 
     if (spawned != 0)
     {
-        ADD_FAILURE() << "could not start python3 for the test service";
+        ADD_FAILURE() << "could not start " << python << " for the test service";
         return;
     }
 

@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """A local stand-in for the maker's HTTPS service, run by the service tests.
 
-Usage: test_service.py FOLDER [--rogue]
+Usage: test_service.py FOLDER [--rogue] [--certificates CACHE]
 
 Creates, in FOLDER, a certificate authority the tests trust ("ca.pem"), a server certificate
 it signed for 127.0.0.1, and a second authority with its own server certificate that the tests
-do not trust (served with --rogue). Listens on 127.0.0.1 over HTTPS and on a second port over
+do not trust (served with --rogue). With --certificates they are made once a day in a folder of
+CACHE and shared by every service started that day: making them takes openssl about a second,
+and every test process starts a service of its own. Listens on 127.0.0.1 over HTTPS and on a second port over
 plain HTTP (to show that nothing is ever fetched from it), then prints one JSON line:
 {"port": ..., "plain_port": ..., "ca": ...}.
 
@@ -27,6 +29,7 @@ Unknown paths get 404 with an empty JSON object.
 It exits when stdin closes, so it never outlives the test that started it.
 """
 
+import fcntl
 import gzip
 import json
 import os
@@ -60,6 +63,31 @@ def make_server_certificate(folder, name, authority):
     openssl("x509", "-req", "-in", csr, "-CA", authority[1], "-CAkey", authority[0], "-CAcreateserial",
             "-days", "2", "-copy_extensions", "copy", "-out", cert)
     return key, cert
+
+
+def make_certificates(folder):
+    """The trusted authority's certificate, and the key and certificate of the trusted and of the
+    rogue server: ((ca key, ca cert), (server key, server cert), (rogue key, rogue cert))."""
+    trusted = make_authority(folder, "ca")
+    return (trusted, make_server_certificate(folder, "server", trusted),
+            make_server_certificate(folder, "rogue-server", make_authority(folder, "rogue-ca")))
+
+
+def shared_certificates(cache):
+    """make_certificates() of a folder of CACHE named by the day. A folder is complete before it
+    takes its name and never changes after, so a service of yesterday keeps working."""
+    day = os.path.join(cache, time.strftime("%Y-%m-%d"))
+    names = (("ca.key", "ca.pem"), ("server.key", "server.pem"), ("rogue-server.key", "rogue-server.pem"))
+    os.makedirs(cache, exist_ok=True)
+    with open(os.path.join(cache, "lock"), "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        if not os.path.isdir(day):
+            making = day + ".making"
+            shutil.rmtree(making, ignore_errors=True)
+            os.makedirs(making)
+            make_certificates(making)
+            os.rename(making, day)
+    return tuple(tuple(os.path.join(day, name) for name in pair) for pair in names)
 
 
 class State:
@@ -235,12 +263,12 @@ def handle_command(command):
 
 def main():
     folder = sys.argv[1]
-    rogue = "--rogue" in sys.argv[2:]
+    options = sys.argv[2:]
+    rogue = "--rogue" in options
+    cache = options[options.index("--certificates") + 1] if "--certificates" in options else None
 
-    trusted = make_authority(folder, "ca")
-    server_key, server_cert = make_server_certificate(folder, "server", trusted)
-    if rogue:
-        server_key, server_cert = make_server_certificate(folder, "rogue-server", make_authority(folder, "rogue-ca"))
+    trusted, server, rogue_server = shared_certificates(cache) if cache else make_certificates(folder)
+    server_key, server_cert = rogue_server if rogue else server
 
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(server_cert, server_key)

@@ -25,4 +25,14 @@ juce::File getSourceFolder()
 {
     return juce::File (SONOVEIL_SOURCE_DIR);
 }
+
+juce::File getBuildFolder()
+{
+    return juce::File (SONOVEIL_BINARY_DIR);
+}
+
+juce::File getPython()
+{
+    return juce::File (SONOVEIL_PYTHON);
+}
 }

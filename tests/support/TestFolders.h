@@ -20,4 +20,10 @@ namespace sonoveil::test
 
     /** The repository's source folder (for fixtures). */
     juce::File getSourceFolder();
+
+    /** The build folder the tests were built in. */
+    juce::File getBuildFolder();
+
+    /** The Python interpreter of the test fixtures and the test service. */
+    juce::File getPython();
 }
