@@ -10,3 +10,28 @@ macro(sonoveil_build_checking_code_quickly)
         endif()
     endif()
 endmacro()
+
+# Sources are compiled a batch at a time (CMake's unity build). Loading JUCE's precompiled
+# headers costs each compiler run several seconds whatever the source holds, about half of
+# a whole build's time when every file is its own run. Turn SONOVEIL_UNITY_BUILD off to compile
+# file by file, e.g. to check that each file includes what it uses.
+# Names private to one source must differ from those of every other source of its target, as
+# any two of them may share a batch: a build with SONOVEIL_UNITY_BATCH_SIZE=0 (a target's
+# sources in one batch) shows a clash whichever batches they fall into.
+option(SONOVEIL_UNITY_BUILD "Compile the project's sources in batches" ON)
+set(SONOVEIL_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per batch; 0 puts each target's sources in one")
+macro(sonoveil_build_in_batches)
+    if(SONOVEIL_UNITY_BUILD)
+        set(CMAKE_UNITY_BUILD ON)
+        set(CMAKE_UNITY_BUILD_BATCH_SIZE ${SONOVEIL_UNITY_BATCH_SIZE})
+    endif()
+endmacro()
+
+# JUCE's modules are one large source each already; batching them would only serialise them.
+function(sonoveil_compile_juce_modules_alone)
+    foreach(target IN LISTS ARGN)
+        if(TARGET ${target})
+            set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
+        endif()
+    endforeach()
+endfunction()

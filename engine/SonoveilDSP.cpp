@@ -10,7 +10,7 @@
 
 namespace
 {
-    constexpr float minus3dB = 0.70710677f;
+    constexpr float lfeMinus3dB = 0.70710677f;
     constexpr int centreStrip = 2;
     constexpr float lfeGain = 1.9952623f;         // +6 dB
     constexpr float capturedRoomLfeGain = 1.1885022f; // +1.5 dB more in room 0
@@ -299,7 +299,7 @@ void SonoveilDSP::renderLfe (const float* input, int start, int numSamples) noex
         for (int i = 0; i < n; ++i)
             lfe[i] = dry[i] + (double) lfeFilterMix.next() * (lfe[i] - dry[i]);
 
-    const double gain = (double) lfeGain * (room == 0 ? (double) capturedRoomLfeGain : 1.0) * (double) minus3dB;
+    const double gain = (double) lfeGain * (room == 0 ? (double) capturedRoomLfeGain : 1.0) * (double) lfeMinus3dB;
     float* left = sumBuffer.getWritePointer (0, start);
     float* right = sumBuffer.getWritePointer (1, start);
 

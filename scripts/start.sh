@@ -4,7 +4,7 @@
 # application, which saves its state and quits as its close button does, and the virtual display
 # ends after it: a service manager, `timeout` or a closed terminal leaves nothing running.
 set -uo pipefail
-app="${1:-$(dirname "$0")/../build/plugin/Sonoveil_artefacts/RelWithDebInfo/Standalone/Halvern Sonoveil Dorian Kessel}"
+app="${1:-$(dirname "$0")/../build/plugin/Sonoveil_artefacts/Release/Standalone/Halvern Sonoveil Dorian Kessel}"
 if [ ! -x "$app" ]; then
     echo "The application was not built: $app" >&2
     exit 1

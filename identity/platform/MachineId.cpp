@@ -7,7 +7,7 @@ namespace sonoveil::platform
 {
 namespace
 {
-    std::mutex providerLock;
+    std::mutex machineIdProviderLock;
     std::function<juce::String()> uuidProvider;
 
     // A machine id is 32 hex digits; present it as the dashed upper-case UUID a platform
@@ -50,7 +50,7 @@ namespace
 juce::String getPlatformUUID (const juce::File& fallbackFolder)
 {
     {
-        const std::lock_guard<std::mutex> guard (providerLock);
+        const std::lock_guard<std::mutex> guard (machineIdProviderLock);
 
         if (uuidProvider)
             return uuidProvider();
@@ -65,7 +65,7 @@ juce::String getPlatformUUID (const juce::File& fallbackFolder)
 
 void setPlatformUUIDProvider (std::function<juce::String()> provider)
 {
-    const std::lock_guard<std::mutex> guard (providerLock);
+    const std::lock_guard<std::mutex> guard (machineIdProviderLock);
     uuidProvider = std::move (provider);
 }
 }

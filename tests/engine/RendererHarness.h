@@ -10,8 +10,6 @@
 
 namespace sonoveil::test
 {
-    constexpr float minus3dB = 0.70710677f;
-
     inline float dbToGain (float db) { return std::pow (10.0f, db / 20.0f); }
 
     // The captured room's loudspeakers in strip order: loudspeaker gain (dB), delay (s) and the

@@ -9,8 +9,6 @@ using namespace sonoveil::test;
 
 namespace
 {
-    constexpr float minus3dB = 0.70710677f;
-
     // Runs a mono signal through a strip in blocks and collects both ears.
     juce::AudioBuffer<float> renderStrip (ChannelManager& strip, const juce::AudioBuffer<float>& input, int blockSize,
                                           bool ambienceBypassed, float ambience, bool delaysBypassed)

@@ -7,6 +7,9 @@
 
 namespace sonoveil::test
 {
+    /** -3 dB as a gain. */
+    constexpr float minus3dB = 0.70710677f;
+
     /** A complete 32-bit float WAV image of the buffer's channels at the given rate, as the asset
         library hands them out. */
     juce::MemoryBlock makeWavImage (const juce::AudioBuffer<float>& samples, double sampleRate);

@@ -1,6 +1,8 @@
 // Filters and delay lines of the limiter: prototype zeros, resampler delays and gain, the
 // exchange delay line, the running minimum and the recursive designs.
 
+#include "LimiterTestSupport.h"
+
 #include "limiter/detail/vfilters.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +15,7 @@ using namespace pkl;
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
+using limtest::pi;
 
 TEST (HalfBandPrototype, HasExactZerosUnitSumAndSymmetry)
 {

@@ -1,6 +1,8 @@
 // Gain stages of the limiter: knee and soft-minimum spot values, the release stage in dB and
 // the hold stage's look-ahead and bypass.
 
+#include "LimiterTestSupport.h"
+
 #include "limiter/detail/PeakLimiterCore.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +14,7 @@ using namespace pkl;
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
+using limtest::pi;
 
 double db (double k) { return 20.0 * std::log10 (k); }
 double gain (double d) { return std::pow (10.0, d / 20.0); }

@@ -17,17 +17,6 @@ using namespace limtest;
 
 namespace
 {
-std::vector<double> processMono (PKL_Limiter* l, const std::vector<double>& x, uint32_t block = 512)
-{
-    std::vector<double> y (x.size());
-    for (size_t start = 0; start < x.size(); start += block)
-    {
-        const auto n = (uint32_t) std::min<size_t> (block, x.size() - start);
-        PKL_Limiter_processSamplesMono (l, x.data() + start, y.data() + start, n);
-    }
-    return y;
-}
-
 /** A test mixture 12 dB over a -6 dB threshold: tone, noise and a burst. */
 Stereo loudMixture (double rate, size_t n)
 {

@@ -16,17 +16,6 @@ using pkl::PeakLimiterMono;
 
 namespace
 {
-std::vector<double> processMono (PKL_Limiter* l, const std::vector<double>& x, uint32_t block = 512)
-{
-    std::vector<double> y (x.size());
-    for (size_t start = 0; start < x.size(); start += block)
-    {
-        const auto n = (uint32_t) std::min<size_t> (block, x.size() - start);
-        PKL_Limiter_processSamplesMono (l, x.data() + start, y.data() + start, n);
-    }
-    return y;
-}
-
 TEST (ThreeBandSplit, BandsSumToTheInput)
 {
     // Far below the threshold every band gain is exactly 1, so the output is the sum of the

@@ -5,7 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <atomic>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -20,49 +21,41 @@ namespace sonoveil::test
 {
 namespace
 {
-    /** The processes whose parent is this process. */
-    std::set<pid_t> children()
+    // Read in a forked child before it does anything else, so only a plain flag will do.
+    std::atomic<bool> stopChildren { false };
+    std::atomic<int> childrenStopped { 0 };
+
+    void stopInChild()
     {
-        std::set<pid_t> found;
+        if (stopChildren.load())
+            ::raise (SIGSTOP);
+    }
 
-        for (const auto& entry : juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
-        {
-            // "pid (name) state ppid ...": the name may hold spaces, the last ')' ends it.
-            const auto stat = entry.getChildFile ("stat").loadFileAsString();
-            const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), true);
-
-            if (fields.size() > 2 && fields[2].getIntValue() == ::getpid())
-                found.insert (entry.getFileName().getIntValue());
-        }
-
-        return found;
+    void countInParent()
+    {
+        if (stopChildren.load())
+            ++childrenStopped;
     }
 }
 
-ChildStopper::ChildStopper() : existing (children())
+// A fork handler, not a watcher of /proc: a child that ends within a millisecond (or a slow
+// sanitized build) cannot slip past it.
+ChildStopper::ChildStopper()
 {
-    watcher = std::thread ([this]
-    {
-        while (! done.load())
-        {
-            for (const auto pid : children())
-            {
-                if (existing.count (pid) == 0 && stopped.insert (pid).second)
-                {
-                    ::kill (pid, SIGSTOP);
-                    stoppedAny = true;
-                }
-            }
-
-            std::this_thread::sleep_for (std::chrono::microseconds (200));
-        }
-    });
+    static const bool registered = ::pthread_atfork (nullptr, countInParent, stopInChild) == 0;
+    EXPECT_TRUE (registered);
+    childrenStopped = 0;
+    stopChildren = true;
 }
 
 ChildStopper::~ChildStopper()
 {
-    done = true;
-    watcher.join();
+    stopChildren = false;
+}
+
+bool ChildStopper::stoppedOne() const
+{
+    return childrenStopped.load() > 0;
 }
 
 juce::MemoryBlock makeUncheckedSofaBytes()

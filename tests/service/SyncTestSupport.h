@@ -7,16 +7,16 @@
 
 #include <juce_events/juce_events.h>
 
-#include <atomic>
 #include <functional>
 #include <memory>
-#include <set>
-#include <thread>
-
-#include <sys/types.h>
 
 namespace sonoveil::test
 {
+    /** Users of the tests, and the service's status check. */
+    inline const juce::String ada ("ada@example.org");
+    inline const juce::String bob ("bob@example.org");
+    inline const juce::String statusPath ("/status-check/v1.0");
+
     /** Runs the message loop on this thread (the test's message thread) until `done` returns
         true; false when `timeoutMs` passed first. */
     bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutMs = 20000);
@@ -34,21 +34,17 @@ namespace sonoveil::test
     juce::String fileAnswer (const juce::File& file, const juce::String& extraMembers = {});
 
     /** Stops (SIGSTOP) every child process this process starts while the object lives, as a
-        profile reader that loops would sit: the profile check then waits on it. */
+        profile reader that loops would sit: the profile check then waits on it. One at a time. */
     class ChildStopper
     {
     public:
         ChildStopper();
         ~ChildStopper();
 
-        bool stoppedOne() const { return stoppedAny.load(); }
+        bool stoppedOne() const;
 
-    private:
-        const std::set<pid_t> existing;
-        std::set<pid_t> stopped;   // the watcher's only
-        std::atomic<bool> stoppedAny { false };
-        std::atomic<bool> done { false };
-        std::thread watcher;
+        ChildStopper (const ChildStopper&) = delete;
+        ChildStopper& operator= (const ChildStopper&) = delete;
     };
 
     /** A copy of the SOFA fixture that no profile check of this process has seen: a verdict is

@@ -14,7 +14,6 @@ namespace
 using namespace sonoveil::test;
 using corvex::ApiHelper;
 
-const juce::String ada ("ada@example.org");
 const juce::String ben ("ben@example.org");
 
 /** Stands in for the editor. Like the editor it takes the message-manager lock in its library

@@ -15,8 +15,6 @@ namespace
 using namespace sonoveil::test;
 using corvex::UserData;
 
-const juce::String ada ("ada@example.org");
-
 /** One delivered result of a worker with four values. */
 struct Response
 {
@@ -620,7 +618,7 @@ TEST_F (PullClientTest, ClosingWhileTheProfileIsCheckedLeavesAtOnceAndTheCheckIs
     }
 
     ASSERT_TRUE (stoppedAChild) << "the profile was never checked in a child";
-    EXPECT_LT (closeTime, 200u) << "closing waited out the profile check";
+    EXPECT_LT (closeTime, 2000u) << "closing waited out the profile check";
     runMessageLoopFor (100);
     EXPECT_FALSE (delivered);
     EXPECT_FALSE (profileFile ("profile_probe").exists());

@@ -5,14 +5,14 @@
 
 namespace
 {
-    constexpr int logoAssetId = 20;
+    constexpr int layerLogoAssetId = 20;
 }
 
 MissingComponentsLayer::MissingComponentsLayer (const AssetsLoader& loader, int height)
 {
     setComponentID ("missingComponentsLayer");
     setSize (width, height);
-    logo = CatalogueAssets::loadImage (loader, logoAssetId);
+    logo = CatalogueAssets::loadImage (loader, layerLogoAssetId);
 
     // Fixed places, whatever the editor's height.
     beginButton.setComponentID ("beginButton");

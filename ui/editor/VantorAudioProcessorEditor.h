@@ -289,6 +289,9 @@ public:
     static Geometry geometryFor (int usableScreenHeight);
 
 private:
+    /** How often the editor handles what its workers and the engine left for it. */
+    static constexpr int dispatchIntervalMs = 500;
+
     VantorAudioProcessorEditor (SonoveilAudioProcessor& processor, const Geometry& geometry);
 
     void timerCallback() override;

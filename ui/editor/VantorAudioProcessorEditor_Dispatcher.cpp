@@ -10,8 +10,6 @@
 
 namespace
 {
-    constexpr int dispatchIntervalMs = 500;
-
     const juce::String missingComponentsText ("Halvern Sonoveil is missing critical components.\nPlease reinstall.");
     const juce::String profileNotFoundText ("Your profile could not be found, please Log In again.");
     const juce::String profileNotFoundOrReturnText (

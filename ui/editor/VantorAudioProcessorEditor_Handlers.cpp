@@ -8,8 +8,6 @@
 
 namespace
 {
-    constexpr int dispatchIntervalMs = 500;
-
     const juce::String removeUserQuestion ("Are you sure you want to remove this\n user's data from this computer?");
 }
 

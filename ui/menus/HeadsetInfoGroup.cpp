@@ -1,19 +1,18 @@
 #include "ui/menus/HeadsetInfoGroup.h"
+#include "ui/menus/MenuLook.h"
 
 #include "catalogue/CatalogueAssets.h"
 #include "ui/toolkit/Fonts.h"
 
 namespace
 {
-    constexpr int chevronAssetId = 126;
     constexpr int groupWidth = 287;
-    constexpr int scrollBarThickness = 5;
 }
 
 HeadsetInfoGroup::HeadsetInfoGroup (const AssetsLoader& loader, const HeadsetBrand& brand,
                                     const std::vector<HeadsetInfo*>& candidateRows, const std::string& promotion)
     : brandLogo (brand.logo),
-      chevron (CatalogueAssets::loadPath (loader, chevronAssetId)),
+      chevron (CatalogueAssets::loadPath (loader, menuLook::chevronAssetId)),
       brandName (brand.name),
       hasPromotion (! promotion.empty() && promotion != "void"),
       promotionText (juce::String::fromUTF8 (promotion.data(), (int) promotion.size()))
@@ -85,7 +84,7 @@ void HeadsetInfoGroup::paint (juce::Graphics& g)
 
     if (mouseState != notHovering)
     {
-        const auto outlineWidth = scrollBar != nullptr && scrollBar->isVisible() ? width - scrollBarThickness : width;
+        const auto outlineWidth = scrollBar != nullptr && scrollBar->isVisible() ? width - menuLook::scrollBarThickness : width;
         g.setColour (pressed && ! expanded ? juce::Colours::white : juce::Colour (0xff979797));
         g.drawRect (0, 0, outlineWidth, headerHeight, 1);
     }

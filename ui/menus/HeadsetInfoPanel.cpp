@@ -1,4 +1,5 @@
 #include "ui/menus/HeadsetInfoPanel.h"
+#include "ui/menus/MenuLook.h"
 
 #include "service/HeadphoneResource.h"
 
@@ -8,7 +9,6 @@ namespace
 {
     constexpr int panelWidth = 287;
     constexpr int collapsedStep = HeadsetInfoGroup::headerHeight + 2;
-    constexpr int scrollBarThickness = 5;
     const juce::String genericBrand { "Other Headphones" };
 }
 
@@ -18,7 +18,7 @@ HeadsetInfoPanel::HeadsetInfoPanel (ProductCollection<HeadsetInfo>& builtInCatal
 {
     viewport.setViewedComponent (this, false);
     viewport.setScrollBarsShown (true, false, true, false);
-    viewport.setScrollBarThickness (scrollBarThickness);
+    viewport.setScrollBarThickness (menuLook::scrollBarThickness);
     viewport.getVerticalScrollBar().setLookAndFeel (&scrollBarLook);
 
     builtInRows = model.getRows();

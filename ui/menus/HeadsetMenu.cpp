@@ -1,4 +1,5 @@
 #include "ui/menus/HeadsetMenu.h"
+#include "ui/menus/MenuLook.h"
 
 #include "catalogue/CatalogueAssets.h"
 #include "ui/toolkit/Fonts.h"
@@ -7,7 +8,6 @@
 
 namespace
 {
-    constexpr int chevronAssetId = 126;
     constexpr int glowAssetId = 124;
     constexpr int listTop = HeadsetMenu::closedHeight + HeadsetMenu::searchBarHeight;
     const juce::Colour badgeColour { 0xffff9500 };
@@ -15,7 +15,7 @@ namespace
 
 HeadsetMenu::HeadsetMenu (const AssetsLoader& loader, ProductCollection<HeadsetInfo>& builtInCatalogue, int maximumOpen)
     : glowImage (CatalogueAssets::loadImage (loader, glowAssetId)),
-      chevron (CatalogueAssets::loadPath (loader, chevronAssetId)),
+      chevron (CatalogueAssets::loadPath (loader, menuLook::chevronAssetId)),
       searchBar ({}, builtInCatalogue.getProductNames(), loader, searchBarHeight),
       list (builtInCatalogue, loader),
       maximumOpenHeight (maximumOpen)

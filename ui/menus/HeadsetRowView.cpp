@@ -1,4 +1,5 @@
 #include "ui/menus/HeadsetRowView.h"
+#include "ui/menus/MenuLook.h"
 
 #include "ui/toolkit/Fonts.h"
 #include "ui/toolkit/platform/LinkOpener.h"
@@ -6,7 +7,6 @@
 namespace
 {
     constexpr int shoppingCartAssetId = 129;
-    constexpr int scrollBarThickness = 5;
 }
 
 HeadsetRowView::HeadsetRowView (HeadsetInfo& r, const AssetsLoader& loader)
@@ -82,7 +82,7 @@ void HeadsetRowView::paintRow (juce::Graphics& g, HeadsetInfo& r)
 
     if (r.state == HeadsetInfo::pressed || r.state == HeadsetInfo::hovering)
     {
-        const auto outlineWidth = r.scrollBar != nullptr && r.scrollBar->isVisible() ? width - scrollBarThickness : width;
+        const auto outlineWidth = r.scrollBar != nullptr && r.scrollBar->isVisible() ? width - menuLook::scrollBarThickness : width;
         g.setColour (r.state == HeadsetInfo::pressed ? juce::Colours::white : juce::Colour (0xff979797));
         g.drawRect (0, 0, outlineWidth, height, 1);
     }

@@ -1,15 +1,14 @@
 #include "ui/menus/UserInfo.h"
+#include "ui/menus/MenuLook.h"
 
 #include "catalogue/CatalogueAssets.h"
 #include "ui/toolkit/Fonts.h"
 
 namespace
 {
-    constexpr int chevronAssetId = 126;
     constexpr int buttonWidth = 93, buttonHeight = 23, buttonY = 107;
     constexpr int leftButtonX = 19, rightButtonX = 135;
 
-    const juce::Colour accent (0xff006fff);
     const juce::Colour rowGrey (0xff282828);
     const juce::Colour otherOutline (0xff9a9a9b);
 
@@ -23,7 +22,7 @@ namespace
 }
 
 UserInfo::UserInfo (const AssetsLoader& loader, int rowIndex)
-    : chevron (CatalogueAssets::loadPath (loader, chevronAssetId)),
+    : chevron (CatalogueAssets::loadPath (loader, menuLook::chevronAssetId)),
       index (rowIndex)
 {
     setComponentID ("userRow" + juce::String (rowIndex));
@@ -104,9 +103,9 @@ juce::Colour UserInfo::getFillColor() const
 
     switch (mouseState)
     {
-        case hovering: return accent.withAlpha (selected ? a1 : a2);
-        case pressed:  return selected ? accent.withAlpha (a2) : juce::Colours::black.withAlpha (a1);
-        default:       return selected ? accent.withAlpha (a1) : rowGrey.withAlpha (a1);
+        case hovering: return menuLook::accent.withAlpha (selected ? a1 : a2);
+        case pressed:  return selected ? menuLook::accent.withAlpha (a2) : juce::Colours::black.withAlpha (a1);
+        default:       return selected ? menuLook::accent.withAlpha (a1) : rowGrey.withAlpha (a1);
     }
 }
 

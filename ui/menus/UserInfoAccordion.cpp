@@ -1,11 +1,7 @@
 #include "ui/menus/UserInfoAccordion.h"
+#include "ui/menus/MenuLook.h"
 
 #include "service/ComboBoxPersistenceManager.h"
-
-namespace
-{
-    constexpr int scrollBarThickness = 5;
-}
 
 UserInfoAccordion::UserInfoAccordion (const AssetsLoader& loader, corvex::ComboBoxPersistenceManager& accountStore,
                                       UserInfo::Listener& owner)
@@ -15,7 +11,7 @@ UserInfoAccordion::UserInfoAccordion (const AssetsLoader& loader, corvex::ComboB
     viewport.setComponentID ("userListViewport");
     viewport.setViewedComponent (this, false);
     viewport.setScrollBarsShown (true, false, true, false);
-    viewport.setScrollBarThickness (scrollBarThickness);
+    viewport.setScrollBarThickness (menuLook::scrollBarThickness);
     viewport.getVerticalScrollBar().setLookAndFeel (&scrollBarLook);
 
     // The rows are there before "hrtfBankSlot" is bound, so its first value selects one.

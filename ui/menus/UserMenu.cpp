@@ -1,4 +1,5 @@
 #include "ui/menus/UserMenu.h"
+#include "ui/menus/MenuLook.h"
 
 #include "service/ComboBoxPersistenceManager.h"
 #include "identity/SabrelAPI.h"
@@ -10,7 +11,7 @@
 
 namespace
 {
-    constexpr int logoAssetId = 110, userIconAssetId = 127, chevronAssetId = 126;
+    constexpr int logoAssetId = 110, userIconAssetId = 127;
     constexpr int logoButtonWidth = 130, logoButtonHeight = 60, logoButtonX = 19;
     constexpr int footerHeight = 75;
     constexpr int footerButtonHeight = 24, footerButtonRowOffset = 117;   // above the bottom edge
@@ -21,8 +22,7 @@ namespace
     constexpr int nameAreaRightMargin = 49;
     constexpr float pressedLogoOpacity = 0.65f;
 
-    const juce::Colour accent (0xff006fff);
-    const juce::Colour badgeColour (0xffdca002);
+    const juce::Colour userBadgeColour (0xffdca002);
     const juce::String badgeText ("UPDATE AVAILABLE");
     const juce::String versionText ("v1.2.3.67");
 }
@@ -47,7 +47,7 @@ UserMenu::UserMenu (const AssetsLoader& loader, corvex::ComboBoxPersistenceManag
 
     logo = CatalogueAssets::loadImage (loader, logoAssetId);
     userIcon = CatalogueAssets::loadPath (loader, userIconAssetId);
-    chevron = CatalogueAssets::loadPath (loader, chevronAssetId);
+    chevron = CatalogueAssets::loadPath (loader, menuLook::chevronAssetId);
 
     logoButton.setComponentID ("userMenuLogoButton");
     logoButton.setImages (false, true, true, logo, 1.0f, {}, logo, 1.0f, {}, logo, pressedLogoOpacity, {});
@@ -174,7 +174,7 @@ void UserMenu::paint (juce::Graphics& g)
         g.setFont (Corvex::getRegular (14.0f));
         g.drawText ("User Profile", 19, 70, 120, 17, juce::Justification::centredLeft, false);
 
-        g.setColour (accent);
+        g.setColour (menuLook::accent);
         g.fillRect (0, 74, 15, 10);
         g.fillRect (14, h - 80, 253, 2);
 
@@ -215,7 +215,7 @@ void UserMenu::paint (juce::Graphics& g)
         const auto badgeLeft = rightAligned ? badgeX - 1 : juce::jmin (badgeX, nameX);
         const auto badgeY = rightAligned ? 48 : 46;
 
-        g.setColour (badgeColour);
+        g.setColour (userBadgeColour);
         g.setFont (Corvex::getRegular (9.0f));
         g.drawText (badgeText, badgeLeft, badgeY, badgeWidth, 9, juce::Justification::centredLeft, false);
         g.fillEllipse ((float) (badgeLeft + badgeWidth + 5), (float) badgeY, 8.0f, 8.0f);

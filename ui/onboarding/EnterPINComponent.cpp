@@ -10,7 +10,7 @@ namespace
     const juce::String noAttemptsLeftText ("Maximum number of PIN attempts reached.");
     const juce::String wrongPinText ("PIN Incorrect. Please try again.");
     const juce::String pinResentText ("PIN Resent!");
-    const juce::String unsupportedCharactersText ("Some of the entered characters are not currently supported. Please use an English keyboard.");
+    const juce::String unsupportedPinCharactersText ("Some of the entered characters are not currently supported. Please use an English keyboard.");
 }
 
 EnterPINComponent::EnterPINComponent (const AssetsLoader& loader, int height, corvex::ComboBoxPersistenceManager& s)
@@ -127,7 +127,7 @@ void EnterPINComponent::setMessage (const juce::String& text)
 
 void EnterPINComponent::charactersRefused (bool tooLong, bool dropped)
 {
-    setMessage (dropped && ! tooLong ? unsupportedCharactersText : juce::String());
+    setMessage (dropped && ! tooLong ? unsupportedPinCharactersText : juce::String());
 }
 
 void EnterPINComponent::next()

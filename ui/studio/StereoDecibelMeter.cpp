@@ -11,7 +11,7 @@ namespace
     constexpr int buttonWidth = 22, buttonHeight = 17;
     constexpr int sliderY = 43;
     constexpr float silenceDb = -100.0f;
-    constexpr float corner = 2.0f;
+    constexpr float meterCorner = 2.0f;
 
     /** A linear level in dB, with silence and anything quieter than -100 dB at -100 dB. */
     float toDecibels (float level)
@@ -33,7 +33,7 @@ namespace
 
         const auto roundTop = position < 2.0f;
         juce::Path bar;
-        bar.addRoundedRectangle (x, y, width, bottom - y, corner, corner,
+        bar.addRoundedRectangle (x, y, width, bottom - y, meterCorner, meterCorner,
                                  leftSide && roundTop, ! leftSide && roundTop, leftSide, ! leftSide);
         g.fillPath (bar);
     }
@@ -167,7 +167,7 @@ void StereoDecibelMeter::paint (juce::Graphics& g)
     const auto leftX = (float) barsX, rightX = (float) (barsX + barWidth);
 
     g.setColour (juce::Colour (backgroundColour));
-    g.fillRoundedRectangle (leftX, top, (float) (2 * barWidth), height, corner);
+    g.fillRoundedRectangle (leftX, top, (float) (2 * barWidth), height, meterCorner);
 
     g.setColour (juce::Colour (barColour).withAlpha (0.25f));
     fillBar (g, leftX, (float) barWidth, peakLeftPosition, top, bottom, true);

@@ -4,7 +4,7 @@
 
 namespace
 {
-    constexpr int tileHeight = 58;
+    constexpr int studioTileHeight = 58;
     constexpr int tileSpacing = 60;
     constexpr int listWidth = 287;
 }

@@ -1,4 +1,5 @@
 #include "ui/studio/StudioMenuHeadphonesTab.h"
+#include "ui/studio/StudioMenuTabBounds.h"
 
 #include "engine/SonoveilAudioProcessor.h"
 #include "ui/studio/GreyedSlider.h"
@@ -6,7 +7,6 @@
 
 namespace
 {
-    constexpr int tabX = 316, tabY = 52, tabWidth = 320, tabHeight = 268;
     constexpr int noticeWidth = 170, noticeHeight = 27;
 }
 
@@ -14,7 +14,7 @@ StudioMenuHeadphonesTab::StudioMenuHeadphonesTab (SonoveilAudioProcessor& p, Byp
     : processor (p)
 {
     setComponentID ("headphonesTab");
-    setBounds (tabX, tabY, tabWidth, tabHeight);
+    setBounds (studioMenuTab::bounds);
 
     downloadNotice.setComponentID ("downloadNotice");
     addChildComponent (downloadNotice);

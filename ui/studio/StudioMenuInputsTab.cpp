@@ -1,4 +1,5 @@
 #include "ui/studio/StudioMenuInputsTab.h"
+#include "ui/studio/StudioMenuTabBounds.h"
 
 #include "engine/SonoveilAudioProcessor.h"
 #include "engine/SonoveilLayouts.h"
@@ -10,7 +11,6 @@
 
 namespace
 {
-    constexpr int tabX = 316, tabY = 52, tabWidth = 321, tabHeight = 268;
     constexpr int scaleTextY = 36, scaleTextStep = 20, scaleTextWidth = 16, scaleTextHeight = 8;
     constexpr float barFloorDb = -60.0f, rmsFloorDb = -100.0f;
     constexpr float barBase = 4.0f, barSpan = 180.0f;
@@ -28,7 +28,7 @@ namespace
         return (db + 10.5f) / 13.5f;
     }
 
-    float toDecibels (float level)
+    float levelInDecibels (float level)
     {
         return 20.0f * std::log10 (level);
     }
@@ -101,7 +101,7 @@ StudioMenuInputsTab::StudioMenuInputsTab (SonoveilAudioProcessor& p, juce::Combo
     : processor (p)
 {
     setComponentID ("inputsTab");
-    setBounds (tabX, tabY, tabWidth, tabHeight);
+    setBounds (studioMenuTab::bounds.withWidth (321));
     init (processor.inputLayoutOption.load());
 }
 
@@ -216,10 +216,10 @@ void StudioMenuInputsTab::timerCallback()
 
         const auto peak = processor.inputPeakLevels[(size_t) channel].load (std::memory_order_relaxed);
         const auto rms = processor.inputRmsLevels[(size_t) channel].load (std::memory_order_relaxed);
-        const auto rmsDb = rms > 0.0f ? std::max (rmsFloorDb, toDecibels (rms)) : rmsFloorDb;
+        const auto rmsDb = rms > 0.0f ? std::max (rmsFloorDb, levelInDecibels (rms)) : rmsFloorDb;
 
         auto& meter = *meters[(size_t) j];
-        const auto peakHeight = barHeightOf (toDecibels (peak)), rmsHeight = barHeightOf (rmsDb);
+        const auto peakHeight = barHeightOf (levelInDecibels (peak)), rmsHeight = barHeightOf (rmsDb);
         moved = moved || peakHeight != meter.peakHeight || rmsHeight != meter.rmsHeight;
         meter.peakHeight = peakHeight;
         meter.rmsHeight = rmsHeight;

@@ -1,4 +1,5 @@
 #include "ui/studio/StudioMenuLimiterTab.h"
+#include "ui/studio/StudioMenuTabBounds.h"
 
 #include "engine/SonoveilAudioProcessor.h"
 #include "engine/SonoveilParameters.h"
@@ -7,7 +8,6 @@
 
 namespace
 {
-    constexpr int tabX = 316, tabY = 52, tabWidth = 320, tabHeight = 268;
 
     const juce::String releaseTooltipWhileProtected { "Disable Overload Protection to change release time." };
 
@@ -21,7 +21,7 @@ StudioMenuLimiterTab::StudioMenuLimiterTab (SonoveilAudioProcessor& p, BypassBut
     : processor (p)
 {
     setComponentID ("limiterTab");
-    setBounds (tabX, tabY, tabWidth, tabHeight);
+    setBounds (studioMenuTab::bounds);
 
     title.setComponentID ("limiterTitle");
     title.setText ("Peak Limiter", juce::dontSendNotification);

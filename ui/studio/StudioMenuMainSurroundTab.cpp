@@ -1,4 +1,5 @@
 #include "ui/studio/StudioMenuMainSurroundTab.h"
+#include "ui/studio/StudioMenuTabBounds.h"
 
 #include "engine/SonoveilLayouts.h"
 #include "engine/SonoveilParameters.h"
@@ -11,7 +12,6 @@
 
 namespace
 {
-    constexpr int tabX = 316, tabY = 52, tabWidth = 320, tabHeight = 268;
     constexpr int customItem = sonoveil::layoutCustom;
     constexpr juce::uint32 comboBackground = 0xff262626, greyedText = 0xff3d3d3d;
 
@@ -99,7 +99,7 @@ StudioMenuMainSurroundTab::StudioMenuMainSurroundTab (SonoveilAudioProcessor& p,
     setComponentID ("mainTab");
     ambienceSlider.setComponentID ("ambienceSlider");
     ambienceSlider.setTooltip ("Adjust the Ambience level to how much of the room acoustics you'd like to hear.");
-    setBounds (tabX, tabY, tabWidth, tabHeight);
+    setBounds (studioMenuTab::bounds);
 
     groupSoloPanel.setTopLeftPosition (99, 19);
     addAndMakeVisible (groupSoloPanel);

@@ -1,4 +1,5 @@
 #include "ui/studio/StudioMenuSettingsTab.h"
+#include "ui/studio/StudioMenuTabBounds.h"
 
 #include "engine/SonoveilAudioProcessor.h"
 #include "engine/SonoveilParameters.h"
@@ -7,7 +8,6 @@
 
 namespace
 {
-    constexpr int tabX = 316, tabY = 52, tabWidth = 320, tabHeight = 268;
     constexpr int toggleSize = 17;
 
     /** The option captions share one width, that of the longest caption these rows had. */
@@ -43,7 +43,7 @@ StudioMenuSettingsTab::StudioMenuSettingsTab (SonoveilAudioProcessor& p, BypassB
     : processor (p)
 {
     setComponentID ("settingsTab");
-    setBounds (tabX, tabY, tabWidth, tabHeight);
+    setBounds (studioMenuTab::bounds);
 
     hrtfIntensitySlider.setComponentID ("hrtfIntensitySlider");
     hrtfIntensitySlider.setTopLeftPosition (0, 49);

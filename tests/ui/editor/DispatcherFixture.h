@@ -18,7 +18,6 @@
 namespace sonoveil::test::editor
 {
 const juce::String ann ("ann@example.org");
-const juce::String bob ("bob@example.org");
 
 const juce::String missingComponents ("Halvern Sonoveil is missing critical components.\nPlease reinstall.");
 const juce::String notFound ("Your profile could not be found, please Log In again.");

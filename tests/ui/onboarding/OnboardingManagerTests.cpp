@@ -8,9 +8,6 @@ using namespace sonoveil::test;
 
 namespace
 {
-const juce::String ada ("ada@example.org");
-const juce::String bob ("bob@example.org");
-
 struct Closing
 {
     juce::String user;

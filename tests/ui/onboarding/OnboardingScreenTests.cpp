@@ -11,7 +11,6 @@ namespace
 {
 const juce::String credentialPath ("/credential-generator/v1.0");
 const juce::String loginPath ("/user-login/v1.0");
-const juce::String statusPath ("/status-check/v1.0");
 const juce::String connectionText = onboarding::connectionMessage;
 
 class ScreenTest : public OnboardingTest

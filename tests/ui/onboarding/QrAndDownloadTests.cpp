@@ -15,10 +15,7 @@ using namespace sonoveil::test;
 
 namespace
 {
-const juce::String ada ("ada@example.org");
-const juce::String bob ("bob@example.org");
 const juce::String qrPath ("/qr-code-generator/v1.0");
-const juce::String statusPath ("/status-check/v1.0");
 const juce::String pullPath ("/pull-client/v1.1");
 const juce::String noActivityText ("We recorded no activity from your smartphone, are you done?");
 const juce::String damagedText ("Your profile arrived damaged or incomplete. Please try again.");

@@ -32,7 +32,6 @@ using namespace sonoveil::test;
 namespace
 {
 const juce::String user ("road@example.org");
-const juce::String statusPath ("/status-check/v1.0");
 
 /** A status answer for the user: how many personalised profiles the service has made from
     photographs so far. */

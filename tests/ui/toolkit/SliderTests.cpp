@@ -18,7 +18,7 @@ using namespace sonoveil::test;
 
 namespace
 {
-    const auto clear = juce::Colours::transparentBlack;
+    const auto transparent = juce::Colours::transparentBlack;
     const auto white = juce::Colours::white;
     const juce::Colour track (0xff282828), blue (0xff0270ff), grey (0xff3d3d3d);
     const juce::ModifierKeys none, alt (juce::ModifierKeys::altModifier), command (juce::ModifierKeys::commandModifier);
@@ -151,11 +151,11 @@ TEST (Sliders, HorizontalDrawing)
     const Case cases[] = {
         { "stepped thumb centred on its tick: 0.4 W - 9 = 71", [] { return percentSlider (5); }, 0.4f, false, 72.0f, 36.5f, white },
         { "stepped thumb ends at 89", [] { return percentSlider (5); }, 0.4f, false, 88.5f, 36.5f, white },
-        { "not left of 71", [] { return percentSlider (5); }, 0.4f, false, 70.5f, 36.5f, clear },
-        { "not right of 89", [] { return percentSlider (5); }, 0.4f, false, 89.5f, 36.5f, clear },
+        { "not left of 71", [] { return percentSlider (5); }, 0.4f, false, 70.5f, 36.5f, transparent },
+        { "not right of 89", [] { return percentSlider (5); }, 0.4f, false, 89.5f, 36.5f, transparent },
         { "stepped at 1 stays inside: x 182", [] { return percentSlider (5); }, 1.0f, false, 199.0f, 36.5f, white },
         { "continuous thumb at 0.5 (W - 18) = 91", [] { return percentSlider (0); }, 0.5f, false, 91.5f, 36.5f, white },
-        { "continuous thumb not left of 91", [] { return percentSlider (0); }, 0.5f, false, 90.5f, 36.5f, clear },
+        { "continuous thumb not left of 91", [] { return percentSlider (0); }, 0.5f, false, 90.5f, 36.5f, transparent },
         { "fill", [] { return percentSlider (5); }, 0.4f, false, 60.0f, 28.0f, blue },
         { "track beyond the fill", [] { return percentSlider (5); }, 0.4f, false, 130.0f, 28.0f, track },
         { "tick over the fill at 40", [] { return percentSlider (5); }, 0.4f, false, 40.5f, 28.0f, white },
@@ -164,7 +164,7 @@ TEST (Sliders, HorizontalDrawing)
         { "greyed fill", [] { return percentSlider (5); }, 0.4f, true, 60.0f, 28.0f, grey },
         { "greyed thumb", [] { return percentSlider (5); }, 0.4f, true, 80.0f, 36.5f, grey },
         { "square right end below the full width", [] { return percentSlider (0); }, 0.99f, false, 197.8f, 23.2f, blue },
-        { "full fill has a rounded right end", [] { return percentSlider (0); }, 1.0f, false, 199.9f, 23.1f, clear },
+        { "full fill has a rounded right end", [] { return percentSlider (0); }, 1.0f, false, 199.9f, 23.1f, transparent },
         { "two-way right fill from the centre", balanceSlider, 0.75f, false, 125.0f, 28.0f, blue },
         { "two-way: nothing left of the centre", balanceSlider, 0.75f, false, 75.0f, 28.0f, track },
         { "two-way left fill", balanceSlider, 0.25f, false, 75.0f, 28.0f, blue },
@@ -420,24 +420,24 @@ TEST (Sliders, GainTypedEntryWheelAndDrawing)
     master.setNormalizedValue (7.0f / 9.0f, false);
     EXPECT_NEAR (master.getThumbTop(), 44.0f, 1.0e-4f);
     EXPECT_TRUE (near (probe (master, 11.0f, 49.0f), white));
-    EXPECT_TRUE (near (probe (master, 11.0f, 30.0f), clear));
+    EXPECT_TRUE (near (probe (master, 11.0f, 30.0f), transparent));
     EXPECT_TRUE (near (probe (master, 1.5f, 235.5f), track, 4)) << "the square behind the readout";
 
     // At the top: the bar runs from the thumb down to the line; below the line nothing.
     master.setNormalizedValue (1.0f, false);
     EXPECT_TRUE (near (probe (master, 11.0f, 30.0f), white.withAlpha (0.25f), 4));
-    EXPECT_TRUE (near (probe (master, 11.0f, 60.0f), clear));
+    EXPECT_TRUE (near (probe (master, 11.0f, 60.0f), transparent));
 
     // At -15 dB the bar runs from the line down to the thumb's bottom.
     master.setNormalizedValue (0.5f, false);
     EXPECT_TRUE (near (probe (master, 11.0f, 80.0f), white.withAlpha (0.25f), 4));
-    EXPECT_TRUE (near (probe (master, 11.0f, 40.0f), clear));
+    EXPECT_TRUE (near (probe (master, 11.0f, 40.0f), transparent));
     EXPECT_TRUE (near (probe (master, 11.0f, 99.0f + 5.0f), white)) << "thumb at top 99";
 
     VerticalGainSlider channel (18, 188, 6, 8, 18, false);
     channel.setNormalizedValue (0.0f, false);
     EXPECT_TRUE (near (probe (channel, 9.0f, 183.0f), white)) << "thumb at the bottom of its travel";
-    EXPECT_TRUE (near (probe (channel, 1.0f, 200.0f), clear)) << "no square on a channel";
+    EXPECT_TRUE (near (probe (channel, 1.0f, 200.0f), transparent)) << "no square on a channel";
 }
 
 // A value field takes any text a user types or pastes: long text is refused as a whole, without
