@@ -9,7 +9,8 @@
 //              holds the editor)
 //   email      a new processor on an empty account store: the first screen asks for the e-mail
 //   floor      an empty JUCE window of the same size and nothing else: what the toolkit and the
-//              machine's load cost at rest, the least the others can reach
+//              machine's load cost at rest, the least the others can reach; "floor hid" is the
+//              same window hidden, the least the minimised and hidden stretches can reach
 // Run under a display (xvfb-run). Output: one line per stretch with the share of one core, and
 // the process's resident memory once the studio and the e-mail screen have been drawn.
 
@@ -229,6 +230,8 @@ int main (int argc, char** argv)
         window.setBounds (editorBounds);
         window.setVisible (true);
         measure ("floor", seconds);
+        window.setVisible (false);
+        measure ("floor hid", seconds);
     }
 
     sonoveil::registerEditorFactory (nullptr);
