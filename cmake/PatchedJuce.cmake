@@ -1,7 +1,7 @@
 # JUCE from Debian's packages, compiled from a copy of its module tree with a few lines patched.
 # JUCE is compiled from source in any case, so the copy costs no extra compilation. This file is
-# the only place the patches live; each replaces one line that Debian's file must hold exactly
-# once (configuring fails when it is gone: check then whether the patch is still needed).
+# the only place the patches live; each replaces a line that Debian's file must hold exactly once
+# (configuring fails when it is gone: check then whether the patch is still needed).
 #
 # 1. Debian's JUCE 7.0.5 copies a DynamicChannelMapping (and with it a std::vector) by value in
 #    ClientBufferMapperData::setUpInputChannels (juce_VST3Common.h), so the VST3 wrapper
