@@ -1,12 +1,28 @@
-# JUCE from Debian's packages, compiled from a copy of its module tree with one line patched.
+# JUCE from Debian's packages, compiled from a copy of its module tree with a few lines patched.
+# JUCE is compiled from source in any case, so the copy costs no extra compilation. This file is
+# the only place the patches live; each replaces a line that Debian's file must hold exactly once
+# (configuring fails when it is gone: check then whether the patch is still needed).
 #
-# Why: Debian's JUCE 7.0.5 copies a DynamicChannelMapping (and with it a std::vector) by value in
-# ClientBufferMapperData::setUpInputChannels (juce_audio_processors/format_types/
-# juce_VST3Common.h: `const auto mapping = map[busIndex];`), so the VST3 wrapper allocates on
-# the audio thread in every process call. The copy reads `const auto& mapping = map[busIndex];`,
-# which changes nothing else. JUCE is compiled from source in any case, so the copy costs no
-# extra compilation. This file is the only place the patch lives; drop it once the packaged
-# JUCE no longer copies the mapping (configuring fails when the line is gone).
+# 1. Debian's JUCE 7.0.5 copies a DynamicChannelMapping (and with it a std::vector) by value in
+#    ClientBufferMapperData::setUpInputChannels (juce_VST3Common.h), so the VST3 wrapper
+#    allocates on the audio thread in every process call. The copy takes a reference.
+#
+# 2. An interface at rest should cost nothing while nobody sees it. Unpatched, on Linux:
+#    - every window's refresh timer (juce_linux_Windowing.cpp) runs at the display's rate (100 Hz
+#      when the X server gives none) for as long as the window exists, hidden or iconified. It
+#      now runs only while the window's component is showing: it is set again when the window is
+#      shown or hidden, and when the window manager changes the window's WM_STATE (iconified or
+#      restored).
+#    - iconifying by the window manager never reaches the components (only Windows reports it):
+#      a WM_STATE change now goes through the same path as a move (juce_linux_XWindowSystem.cpp),
+#      which tells the window of its minimising and its listeners of a change of visibility.
+#    - a text editor's caret blinks on a timer (juce_CaretComponent.cpp) even without keyboard
+#      focus, when it never shows; it now runs only while the caret can show. The text editor
+#      sets the caret again when it gains or loses focus, which starts or stops the timer.
+#    - every text editor is a global mouse listener, and while one exists the desktop polls the
+#      pointer ten times a second (juce_Desktop.cpp), even with every window hidden, when no
+#      pointer move could reach a component. The poll now stops while no window shows; the
+#      next mouse event over a window starts it again, as it always resets it.
 #
 # The copy lives in <build>/juce/modules; a package config of the build's own (Debian's, pointed
 # at the copy) is what find_package() reads, so the rest of the tree uses JUCE as before.
@@ -25,7 +41,6 @@ endif()
 set(_juce_debian_modules "${CMAKE_MATCH_1}")
 set(_juce_root "${CMAKE_BINARY_DIR}/juce")
 set(_juce_copy "${_juce_root}/modules")
-set(_juce_patched juce_audio_processors/format_types/juce_VST3Common.h)
 
 # Writes `content` to `path` only when it differs, so that reconfiguring rebuilds nothing.
 function(_sonoveil_write_if_changed path content)
@@ -35,23 +50,67 @@ function(_sonoveil_write_if_changed path content)
 endfunction()
 
 # file(COPY) skips files already copied (same time stamp), so reconfiguring is cheap.
-file(COPY "${_juce_debian_modules}/" DESTINATION "${_juce_copy}"
-     PATTERN juce_VST3Common.h EXCLUDE)
+set(_juce_patched
+    juce_audio_processors/format_types/juce_VST3Common.h
+    juce_gui_basics/native/juce_linux_Windowing.cpp
+    juce_gui_basics/native/x11/juce_linux_XWindowSystem.cpp
+    juce_gui_basics/keyboard/juce_CaretComponent.cpp
+    juce_gui_basics/desktop/juce_Desktop.cpp)
+set(_juce_excluded)
+foreach(_juce_file IN LISTS _juce_patched)
+    get_filename_component(_juce_name "${_juce_file}" NAME)
+    list(APPEND _juce_excluded PATTERN "${_juce_name}" EXCLUDE)
+endforeach()
+file(COPY "${_juce_debian_modules}/" DESTINATION "${_juce_copy}" ${_juce_excluded})
 
-# sed (not CMake's string functions) keeps the header's CRLF line ends: one line changes.
-set(_juce_old_line "const auto mapping = map[busIndex];")
-file(STRINGS "${_juce_debian_modules}/${_juce_patched}" _juce_found REGEX "const auto mapping = map\\[busIndex\\];")
-if(NOT _juce_found)
-    message(FATAL_ERROR "${_juce_debian_modules}/${_juce_patched} no longer holds "
-                        "`${_juce_old_line}`: check whether cmake/PatchedJuce.cmake is still needed")
-endif()
-execute_process(
-    COMMAND sed "s/const auto mapping = map\\[busIndex\\];/const auto\\& mapping = map[busIndex];/"
-            "${_juce_debian_modules}/${_juce_patched}"
-    OUTPUT_FILE "${_juce_copy}/${_juce_patched}.new"
-    COMMAND_ERROR_IS_FATAL ANY)
-file(COPY_FILE "${_juce_copy}/${_juce_patched}.new" "${_juce_copy}/${_juce_patched}" ONLY_IF_DIFFERENT)
-file(REMOVE "${_juce_copy}/${_juce_patched}.new")
+# Writes Debian's `relative` into the copy with the texts in the variables named by the remaining
+# arguments replaced (old, new, old, new...; each old text found exactly once). Perl replaces
+# literally and keeps the files' CRLF line ends, which CMake's file(READ) would drop.
+function(_sonoveil_patch_juce relative)
+    set(source "${_juce_debian_modules}/${relative}")
+    set(target "${_juce_copy}/${relative}")
+    math(EXPR last "${ARGC} - 1")
+    foreach(i RANGE 1 ${last} 2)
+        math(EXPR j "${i} + 1")
+        execute_process(
+            COMMAND ${CMAKE_COMMAND} -E env "OLD=${${ARGV${i}}}" "NEW=${${ARGV${j}}}"
+                    perl -0777 -pe "\$n = s/\\Q\$ENV{OLD}\\E/\$ENV{NEW}/g; \$n == 1 or die"
+            INPUT_FILE "${source}"
+            OUTPUT_FILE "${target}.step${i}"
+            RESULT_VARIABLE failed
+            ERROR_QUIET)
+        if(failed)
+            message(FATAL_ERROR "${source} no longer holds `${${ARGV${i}}}` once: "
+                                "check whether cmake/PatchedJuce.cmake is still needed")
+        endif()
+        set(source "${target}.step${i}")
+    endforeach()
+    file(COPY_FILE "${source}" "${target}" ONLY_IF_DIFFERENT)
+    file(GLOB steps "${target}.step*")
+    file(REMOVE ${steps})
+endfunction()
+
+set(_old_mapping "const auto mapping = map[busIndex];")
+set(_new_mapping "const auto& mapping = map[busIndex];")
+_sonoveil_patch_juce(juce_audio_processors/format_types/juce_VST3Common.h _old_mapping _new_mapping)
+
+set(_old_visible "        XWindowSystem::getInstance()->setVisible (windowH, shouldBeVisible);\r\n")
+set(_new_visible "        XWindowSystem::getInstance()->setVisible (windowH, shouldBeVisible);\r\n        updateVBlankTimer();\r\n")
+set(_old_vblank "        if (auto* display = Desktop::getInstance().getDisplays().getDisplayForRect (bounds))\r\n")
+set(_new_vblank "        if (! component.isShowing())\r\n            vBlankManager.stopTimer();\r\n        else if (auto* display = Desktop::getInstance().getDisplays().getDisplayForRect (bounds))\r\n")
+_sonoveil_patch_juce(juce_gui_basics/native/juce_linux_Windowing.cpp _old_visible _new_visible _old_vblank _new_vblank)
+
+set(_old_frame "    if (event.atom == XWindowSystemUtilities::Atoms::getIfExists (display, \"_NET_FRAME_EXTENTS\"))\r\n")
+set(_new_frame "    if (event.atom == atoms.state)\r\n        handleGravityNotify (peer);\r\n\r\n${_old_frame}")
+_sonoveil_patch_juce(juce_gui_basics/native/x11/juce_linux_XWindowSystem.cpp _old_frame _new_frame)
+
+set(_old_caret "    startTimer (380);\r\n")
+set(_new_caret "    if (shouldBeShown())\r\n        startTimer (380);\r\n    else\r\n        stopTimer();\r\n")
+_sonoveil_patch_juce(juce_gui_basics/keyboard/juce_CaretComponent.cpp _old_caret _new_caret)
+
+set(_old_poll "    if (lastFakeMouseMove != getMousePositionFloat())\r\n")
+set(_new_poll "    if (std::none_of (desktopComponents.begin(), desktopComponents.end(), [] (Component* c) { return c->isShowing(); }))\r\n        stopTimer();\r\n    else if (lastFakeMouseMove != getMousePositionFloat())\r\n")
+_sonoveil_patch_juce(juce_gui_basics/desktop/juce_Desktop.cpp _old_poll _new_poll)
 
 # Debian's package config, reading the copy; its helper files stay Debian's own.
 string(REPLACE "\${CMAKE_CURRENT_LIST_DIR}" "${SONOVEIL_DEBIAN_JUCE_DIR}" _juce_config "${_juce_config}")
@@ -64,9 +123,14 @@ set(JUCE_DIR "${_juce_root}/config" CACHE PATH "JUCE's package config: the build
 find_package(JUCE 7.0.5 CONFIG REQUIRED PATHS "${_juce_root}/config" NO_DEFAULT_PATH)
 
 unset(_juce_config)
-unset(_juce_found)
-unset(_juce_old_line)
 unset(_juce_debian_modules)
 unset(_juce_root)
 unset(_juce_copy)
 unset(_juce_patched)
+unset(_juce_excluded)
+unset(_juce_file)
+unset(_juce_name)
+foreach(_juce_text mapping visible vblank frame caret poll)
+    unset(_old_${_juce_text})
+    unset(_new_${_juce_text})
+endforeach()

@@ -1,10 +1,16 @@
 // The interface's cost at rest: process CPU (user + system) and context switches while the editor
 // sits untouched in a window on the display, with no audio running, as the standalone shows it
-// before a device is chosen. Three stretches of the same length (30 s unless the first argument
-// gives other seconds):
+// before a device is chosen. Stretches of the same length (30 s unless the first argument gives
+// other seconds):
 //   studio     a signed-in user's studio screen, the window showing
-//   hidden     the same window iconified and hidden (a host closing or minimising the editor)
+//   minimised  the same window iconified by the user: the program asks for it, and the window
+//              manager (played here, as Xvfb has none) marks the window iconic and unmaps it
+//   hidden     the same window restored, then hidden by its owner (a host hiding the window that
+//              holds the editor)
 //   email      a new processor on an empty account store: the first screen asks for the e-mail
+//   floor      an empty JUCE window of the same size and nothing else: what the toolkit and the
+//              machine's load cost at rest, the least the others can reach; "floor hid" is the
+//              same window hidden, the least the minimised and hidden stretches can reach
 // Run under a display (xvfb-run). Output: one line per stretch with the share of one core, and
 // the process's resident memory once the studio and the e-mail screen have been drawn.
 
@@ -17,7 +23,9 @@
 #include "ui/editor/VantorAudioProcessorEditor.h"
 #include "ui/toolkit/platform/ScreenHeight.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <sys/resource.h>
 
 #include <cstdio>
@@ -75,7 +83,7 @@ namespace
         const auto elapsed = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
 
         const auto percent = 100.0 * (after.cpuSeconds - before.cpuSeconds) / elapsed;
-        std::printf ("%-8s cpu %6.2f %% of a core   context switches %7.1f /s", name, percent,
+        std::printf ("%-9s cpu %6.2f %% of a core   context switches %7.1f /s", name, percent,
                      (double) (after.contextSwitches - before.contextSwitches) / elapsed);
 
         if (targetPercent >= 0.0)
@@ -87,7 +95,7 @@ namespace
 
     void reportResident (const char* name, double targetMb = -1.0)
     {
-        std::printf ("%-8s resident %6.1f MB", name, residentMegabytes());
+        std::printf ("%-9s resident %6.1f MB", name, residentMegabytes());
 
         if (targetMb >= 0.0)
             std::printf ("   (target <= %.0f MB)", targetMb);
@@ -118,6 +126,24 @@ namespace
         juce::AudioProcessor& processor;
     };
 
+    /** What a window manager does when it iconifies or restores a window (ICCCM): sets the
+        window's WM_STATE and unmaps or maps it, on a connection of its own. */
+    void setIconicAsWindowManager (juce::Component& window, bool iconic)
+    {
+        auto* display = XOpenDisplay (nullptr);
+        const auto handle = (Window) (juce::pointer_sized_uint) window.getPeer()->getNativeHandle();
+        const auto wmState = XInternAtom (display, "WM_STATE", False);
+        const long state[2] = { iconic ? IconicState : NormalState, None };
+        XChangeProperty (display, handle, wmState, wmState, 32, PropModeReplace, (const unsigned char*) state, 2);
+
+        if (iconic)
+            XUnmapWindow (display, handle);
+        else
+            XMapWindow (display, handle);
+
+        XCloseDisplay (display);   // flushes
+    }
+
     // A console program on a bare X server must not be ended by its harmless errors (BadAtom).
     int ignoreXError (Display*, XErrorEvent*) { return 0; }
 }
@@ -125,6 +151,13 @@ namespace
 int main (int argc, char** argv)
 {
     const auto seconds = argc > 1 ? juce::jmax (1, std::atoi (argv[1])) : 30;
+
+    // A window manager has made WM_STATE before any program starts, and JUCE looks it up only
+    // when it starts. The connection stays open, as a window manager's does: Xvfb forgets its
+    // atoms when its last client leaves.
+    auto* windowManager = XOpenDisplay (nullptr);
+    XInternAtom (windowManager, "WM_STATE", False);
+
     const juce::ScopedJuceInitialiser_GUI juce;
     XSetErrorHandler (ignoreXError);
 
@@ -168,6 +201,11 @@ int main (int argc, char** argv)
         reportResident ("studio", studioResidentTargetMb);
 
         window->setMinimised (true);
+        setIconicAsWindowManager (*window, true);
+        measure ("minimised", seconds, hiddenTargetPercent);
+
+        setIconicAsWindowManager (*window, false);
+        runMessageLoop (1000);
         window->setVisible (false);
         measure ("hidden", seconds, hiddenTargetPercent);
 
@@ -176,15 +214,28 @@ int main (int argc, char** argv)
     }
 
     programFolder.getChildFile ("Presets").deleteFile();
+    juce::Rectangle<int> editorBounds;
 
     {
         auto processor = std::make_unique<SonoveilAudioProcessor> (16);
         auto window = std::make_unique<EditorWindow> (*processor);
         measure ("email", seconds);
         reportResident ("email");
+        editorBounds = window->getBounds();
+    }
+
+    {
+        juce::DocumentWindow window ("Empty", juce::Colours::black, 0);
+        window.setUsingNativeTitleBar (true);
+        window.setBounds (editorBounds);
+        window.setVisible (true);
+        measure ("floor", seconds);
+        window.setVisible (false);
+        measure ("floor hid", seconds);
     }
 
     sonoveil::registerEditorFactory (nullptr);
     sonoveil::platform::setApplicationDataFolderProvider ({});
+    XCloseDisplay (windowManager);
     return 0;
 }

@@ -27,6 +27,16 @@ void ignoreServerErrors()
     XSetErrorHandler (ignoreError);
 }
 
+void prepareWindowManagerAtoms()
+{
+    // Left open, as a window manager's connection is: Xvfb forgets its atoms when its last
+    // client leaves.
+    static auto* display = XOpenDisplay (nullptr);
+
+    if (display != nullptr)
+        XInternAtom (display, "WM_STATE", False);
+}
+
 Display::Display()
 {
     display = XOpenDisplay (nullptr);
@@ -150,6 +160,25 @@ void Display::pressKey (const char* keysymName)
     if (hasTestExtension)
         if (const auto keysym = XStringToKeysym (keysymName); keysym != NoSymbol)
             sendKey (keysym);
+}
+
+void Display::setIconic (void* nativeWindow, bool iconic)
+{
+    if (display == nullptr)
+        return;
+
+    auto* d = asX (display);
+    const auto window = (Window) reinterpret_cast<uintptr_t> (nativeWindow);
+    const auto wmState = XInternAtom (d, "WM_STATE", False);
+    const long state[2] = { iconic ? IconicState : NormalState, None };
+    XChangeProperty (d, window, wmState, wmState, 32, PropModeReplace, reinterpret_cast<const unsigned char*> (state), 2);
+
+    if (iconic)
+        XUnmapWindow (d, window);
+    else
+        XMapWindow (d, window);
+
+    XSync (d, False);
 }
 
 void Display::sync()

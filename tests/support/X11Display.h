@@ -11,6 +11,10 @@ namespace sonoveil::test::x11
         own only in applications). */
     void ignoreServerErrors();
 
+    /** Makes the atoms a window manager makes before any program starts (WM_STATE), which
+        programs look up only once. Call it before the first window; its connection stays open. */
+    void prepareWindowManagerAtoms();
+
     /** A connection of its own to the X display ($DISPLAY) for what a test does as a person at
         the screen would: reading the pixels the server shows, and pointer and key events made
         by the server's XTEST extension, which reach every client exactly as real input does.
@@ -46,6 +50,10 @@ namespace sonoveil::test::x11
 
         /** Presses and releases one key named by its keysym ("Return", "Tab"). */
         void pressKey (const char* keysymName);
+
+        /** What a window manager does when the user iconifies a window, or restores it (Xvfb
+            runs none): sets the window's WM_STATE and unmaps or maps it. */
+        void setIconic (void* nativeWindow, bool iconic);
 
         /** Waits until the server has handled everything sent so far. */
         void sync();

@@ -184,8 +184,33 @@ VantorAudioProcessorEditor::VantorAudioProcessorEditor (SonoveilAudioProcessor& 
     studioMenu.mainTab.setStudioIndex (studioMenu.studioList.currentStudioIndex);
 }
 
+void VantorAudioProcessorEditor::showingChanged (bool showing)
+{
+    if (closing)
+        return;
+
+    pendingValues->setViewShowing (this, showing);
+    auto& meter = studioMenu.outputMeter;
+    auto& inputs = studioMenu.inputsTab;
+
+    if (showing)
+    {
+        meter.startTimer (StereoDecibelMeter::pollIntervalMs);
+
+        if (inputs.isVisible())
+            inputs.startTimer (StudioMenuInputsTab::pollIntervalMs);
+    }
+    else
+    {
+        meter.stopTimer();
+        inputs.stopTimer();
+    }
+}
+
 VantorAudioProcessorEditor::~VantorAudioProcessorEditor()
 {
+    closing = true;
+    pendingValues->forgetView (this);
     stopTimer();
     headsetMenu.removeListener (&studioMenu);
     studioMenu.outputMeter.stopTimer();

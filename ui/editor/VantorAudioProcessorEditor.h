@@ -273,6 +273,12 @@ public:
     // Polls the pointer while it exists: only while the editor shows.
     sonoveil::WhileShowing<juce::TooltipWindow> tooltipWindow { *this, [] { return std::make_unique<juce::TooltipWindow> (nullptr, 700); } };
 
+    // While the editor is off screen (its window hidden or minimised) the meters do not poll and
+    // the values other threads leave for the controls wait; they are applied the moment it shows.
+    juce::SharedResourcePointer<sonoveil::detail::PendingValueTimer> pendingValues;
+    bool closing = false;
+    sonoveil::ShowingWatcher showingWatcher { *this, [this] (bool showing) { showingChanged (showing); } };
+
     std::function<void()> showAllCallback = [this] { showControlsAndStudio(); };
     std::function<void()> toggleControlsCallback = [this] { showControls(); };
     TutorialManager tutorial;
@@ -293,6 +299,8 @@ private:
     static constexpr int dispatchIntervalMs = 500;
 
     VantorAudioProcessorEditor (SonoveilAudioProcessor& processor, const Geometry& geometry);
+
+    void showingChanged (bool showing);
 
     void timerCallback() override;
 

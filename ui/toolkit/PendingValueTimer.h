@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace sonoveil::detail
@@ -74,7 +75,12 @@ namespace sonoveil::detail
         The audio thread leaves values without notice (it may not post or lock), so they are
         polled; but only quickly while they arrive: about 30 Hz as long as each tick finds one,
         and a few times a second at rest, when the first value of a new change waits at most
-        one resting tick. Values set on the message thread show at once and need no tick. */
+        one resting tick. Values set on the message thread show at once and need no tick.
+
+        An editor that says it is off screen (hidden or minimised) lets the timer stop while no
+        other editor shows: values keep waiting in their holders and are all applied the moment
+        an editor shows again. Without any editor saying so (attachments on their own), the
+        timer runs while holders exist. */
     class PendingValueTimer : private juce::Timer
     {
     public:
@@ -87,7 +93,7 @@ namespace sonoveil::detail
         {
             holders.push_back (holder);
 
-            if (! isTimerRunning())
+            if (! isTimerRunning() && ! isResting())
                 startTimer (restingIntervalMs);
         }
 
@@ -102,8 +108,41 @@ namespace sonoveil::detail
         /** The current period (0 when stopped). */
         int getIntervalMs() const noexcept { return getTimerInterval(); }
 
+        /** An editor's word on whether it is on screen; remembered until `forgetView`. A view
+            coming on screen applies what waits at once. */
+        void setViewShowing (const void* view, bool showing)
+        {
+            const auto wasResting = isResting();
+            views.erase (std::remove_if (views.begin(), views.end(), [view] (const auto& v) { return v.first == view; }), views.end());
+            views.emplace_back (view, showing);
+            updateAfter (wasResting);
+        }
+
+        void forgetView (const void* view)
+        {
+            const auto wasResting = isResting();
+            views.erase (std::remove_if (views.begin(), views.end(), [view] (const auto& v) { return v.first == view; }), views.end());
+            updateAfter (wasResting);
+        }
+
     private:
-        void timerCallback() override
+        /** Every editor known is off screen. */
+        bool isResting() const
+        {
+            return ! views.empty() && std::none_of (views.begin(), views.end(), [] (const auto& v) { return v.second; });
+        }
+
+        void updateAfter (bool wasResting)
+        {
+            if (isResting())
+                stopTimer();
+            else if (wasResting && ! holders.empty())
+                applyAll (true);
+        }
+
+        void timerCallback() override { applyAll (false); }
+
+        void applyAll (bool resuming)
         {
             bool applied = false;
 
@@ -111,7 +150,10 @@ namespace sonoveil::detail
             for (size_t i = 0; i < holders.size(); ++i)
                 applied = holders[i]->applyPendingValue() || applied;
 
-            if (! isTimerRunning())
+            if (! resuming && ! isTimerRunning())
+                return;
+
+            if (isResting() || holders.empty())
                 return;
 
             if (const auto pace = applied ? intervalMs : restingIntervalMs; pace != getTimerInterval())
@@ -119,5 +161,6 @@ namespace sonoveil::detail
         }
 
         std::vector<PendingValue*> holders;
+        std::vector<std::pair<const void*, bool>> views;
     };
 }

@@ -7,40 +7,42 @@
 
 namespace sonoveil
 {
-    /** Keeps something that costs while it exists (a tooltip window polls the pointer several
-        times a second) only while `owner` is on screen: made when it starts showing, destroyed
-        when it or its window is hidden or minimised. Watches the owner and its
+    /** Tells when `owner` starts or stops being on screen: when it or its window is hidden or
+        shown, minimised or restored, or it moves into another window. Watches the owner and its
         top-level component, whose visibility and minimising JUCE reports to listeners, so no
-        timer is needed to notice. Message thread. */
-    template <typename Thing>
-    class WhileShowing : private juce::ComponentListener
+        timer is needed to notice. `changed` gets the new state, only when it changes.
+        Message thread. */
+    class ShowingWatcher : private juce::ComponentListener
     {
     public:
-        WhileShowing (juce::Component& ownerToWatch, std::function<std::unique_ptr<Thing>()> makeThing)
-            : owner (ownerToWatch), make (std::move (makeThing))
+        ShowingWatcher (juce::Component& ownerToWatch, std::function<void (bool showing)> changedCallback)
+            : owner (ownerToWatch), changed (std::move (changedCallback))
         {
             owner.addComponentListener (this);
-            update();
+            watchTopLevel (owner.getTopLevelComponent());
+            showing = owner.isShowing();
         }
 
-        ~WhileShowing() override
+        ~ShowingWatcher() override
         {
             watchTopLevel (nullptr);
             owner.removeComponentListener (this);
         }
 
-        /** The thing while the owner shows, else null. */
-        Thing* get() const noexcept { return thing.get(); }
+        bool isShowing() const noexcept { return showing; }
 
     private:
         void update()
         {
             watchTopLevel (owner.getTopLevelComponent());
 
-            if (! owner.isShowing())
-                thing.reset();
-            else if (thing == nullptr)
-                thing = make();
+            if (const auto now = owner.isShowing(); now != showing)
+            {
+                showing = now;
+
+                if (changed)
+                    changed (now);
+            }
         }
 
         void watchTopLevel (juce::Component* top)
@@ -70,8 +72,39 @@ namespace sonoveil
         }
 
         juce::Component& owner;
-        std::function<std::unique_ptr<Thing>()> make;
+        std::function<void (bool)> changed;
         juce::Component::SafePointer<juce::Component> topLevel;
+        bool showing = false;
+    };
+
+    /** Keeps something that costs while it exists (a tooltip window polls the pointer several
+        times a second) only while `owner` is on screen: made when it starts showing, destroyed
+        when it or its window is hidden or minimised. Message thread. */
+    template <typename Thing>
+    class WhileShowing
+    {
+    public:
+        WhileShowing (juce::Component& ownerToWatch, std::function<std::unique_ptr<Thing>()> makeThing)
+            : make (std::move (makeThing))
+        {
+            watcher = std::make_unique<ShowingWatcher> (ownerToWatch, [this] (bool showing) { update (showing); });
+            update (watcher->isShowing());
+        }
+
+        /** The thing while the owner shows, else null. */
+        Thing* get() const noexcept { return thing.get(); }
+
+    private:
+        void update (bool showing)
+        {
+            if (! showing)
+                thing.reset();
+            else if (thing == nullptr)
+                thing = make();
+        }
+
+        std::function<std::unique_ptr<Thing>()> make;
         std::unique_ptr<Thing> thing;
+        std::unique_ptr<ShowingWatcher> watcher;   // last: gone first, so it calls nothing half destroyed
     };
 }

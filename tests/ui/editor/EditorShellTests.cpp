@@ -4,6 +4,7 @@
 
 #include "EditorTestSupport.h"
 #include "UiTestSupport.h"
+#include "X11Display.h"
 
 #include <TestFolders.h>
 
@@ -17,6 +18,10 @@ using namespace sonoveil::test;
 
 namespace
 {
+    // A window manager has made WM_STATE before any program starts, and JUCE looks it up only
+    // when it starts: made here, before main.
+    const bool windowManagerAtomsMade = (x11::prepareWindowManagerAtoms(), true);
+
     /** A processor in a scratch program folder: one user who has signed in (so the editor opens
         onto the studio), no asset library, a service that cannot be reached. */
     struct EditorFixture : public ::testing::Test
@@ -224,6 +229,65 @@ TEST_F (EditorFixture, ControlsShowTheParametersAndFollowThemFromAnyThread)
                                            [] (const juce::String& e) { return e.substring (2).upToFirstOccurrenceOf ("=", false, false) == "room"; });
     EXPECT_EQ (roomEvents, 3) << "one gesture holding one value (the processor's own reactions aside)";
     EXPECT_EQ (host.events.front(), "b:room");
+}
+
+// Off screen, the editor's polls sleep; automation that arrives meanwhile shows when it returns.
+TEST_F (EditorFixture, OffScreenItsPollsSleepAndValuesThatArriveMeanwhileShowWhenItReturns)
+{
+    x11::ignoreServerErrors();
+    x11::Display screen;
+    ASSERT_TRUE (screen.isOpen() && windowManagerAtomsMade);
+
+    auto editor = open (1080);
+    juce::Component window;
+    window.setBounds (editor->getLocalBounds().withPosition (20, 20));
+    window.addAndMakeVisible (*editor);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    pumpMessages (200);
+    ASSERT_TRUE (editor->isShowing());
+
+    juce::SharedResourcePointer<sonoveil::detail::PendingValueTimer> pendingValues;
+    auto& meter = editor->studioMenu.outputMeter;
+    auto& ambience = editor->studioMenu.mainTab.ambienceSlider;
+    EXPECT_TRUE (meter.isTimerRunning());
+    EXPECT_GT (pendingValues->getIntervalMs(), 0);
+
+    struct Way
+    {
+        const char* name;
+        std::function<void()> leave, comeBack;
+    };
+
+    const Way ways[] = {
+        { "hidden by its host", [&] { window.setVisible (false); }, [&] { window.setVisible (true); } },
+        { "iconified", [&] { screen.setIconic (window.getWindowHandle(), true); },
+                       [&] { screen.setIconic (window.getWindowHandle(), false); } },
+    };
+
+    float plain = 10.0f;
+
+    for (const auto& way : ways)
+    {
+        SCOPED_TRACE (way.name);
+        way.leave();
+        EXPECT_TRUE (pumpUntil ([&] { return ! meter.isTimerRunning(); }));
+        EXPECT_FALSE (editor->isShowing());
+        EXPECT_EQ (pendingValues->getIntervalMs(), 0);
+
+        plain += 20.0f;
+        std::thread automation ([&] { setPlain ("ambience", plain); });
+        automation.join();
+        pumpMessages (400);   // longer than a resting tick
+        EXPECT_GT (std::abs (ambience.getNormalizedValue() - plain / 100.0f), 1.0e-3f) << "applied while away";
+
+        way.comeBack();
+        EXPECT_TRUE (pumpUntil ([&] { return meter.isTimerRunning(); }));
+        EXPECT_NEAR (ambience.getNormalizedValue(), plain / 100.0f, 1.0e-6f) << "applied as it came back";
+        EXPECT_GT (pendingValues->getIntervalMs(), 0);
+    }
+
+    window.removeChildComponent (editor.get());
 }
 
 TEST_F (EditorFixture, IsRegisteredWhileItLivesAndLeavesNothingBehind)
