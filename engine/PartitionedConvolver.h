@@ -198,6 +198,10 @@ public:
     /** A tag of the set in use (0 for a tag it was not given). */
     int getTag (int index) const noexcept;
 
+    /** Bytes held by the filter sets in use, fading in or waiting (not the retired one). Any
+        thread while the sets do not change. */
+    size_t getFilterBytes() const noexcept;
+
     bool isPrepared() const noexcept { return headSize > 0; }
     int getHeadSize() const noexcept { return headSize; }
     int getCapacity() const noexcept { return capacity; }
