@@ -611,6 +611,32 @@ bool PartitionedConvolver::processChunk (const float* input, float* const* outpu
     return written;
 }
 
+void PartitionedConvolver::takeWaitingSetWhileNotRunning() noexcept
+{
+    if (current == nullptr || incoming != nullptr || retired.load() != nullptr
+        || pending.load (std::memory_order_relaxed) == nullptr)
+        return;
+
+    incoming = pending.exchange (nullptr);
+
+    if (incoming == nullptr)
+        return;
+
+    clearState (*incoming);
+
+    // As `install` does: a partition size the old set left idle has a stale delay line.
+    for (size_t k = 1; k < levels.size(); ++k)
+    {
+        if (! levels[k]->transforming && incoming->levels[k].used)
+        {
+            clearFloats (levels[k]->delayLine.data, levels[k]->ringSize * levels[k]->floats);
+            levels[k]->transforming = true;
+        }
+    }
+
+    useIncoming();
+}
+
 void PartitionedConvolver::useIncoming() noexcept
 {
     // Only taken while nothing waits to be freed, so the slot is empty.

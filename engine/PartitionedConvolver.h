@@ -191,6 +191,12 @@ public:
     /** Frees a set the audio thread has retired. */
     void collectGarbage();
 
+    /** For a convolver the audio thread does not run for now and resets before it runs again: a
+        waiting set replaces the one in use at once (as it would in the first block after the
+        reset), so that the old one is freed instead of being held beside it. Audio thread; no
+        allocation, lock or wait. */
+    void takeWaitingSetWhileNotRunning() noexcept;
+
     /** The loader whose thread frees this convolver's retired sets: the audio thread wakes it
         when it retires one (null: `collectGarbage` is called some other way). */
     void setGarbageCollector (ConvolutionLoader* loader) noexcept { garbageCollector = loader; }
