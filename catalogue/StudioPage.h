@@ -16,12 +16,22 @@ struct StudioPage
     juce::String text;
 
     /** Draws the first picture (the second with `second`) scaled from its full size into
-        (0, 0, 1000 x 480); nothing without one. The picture is decoded on first use and kept.
-        Message thread. */
+        (0, 0, 1000 x 480); nothing without one. The picture is decoded on first use and kept
+        until `release`. Message thread. */
     void drawImage (juce::Graphics& g, bool second);
 
     /** The decoded picture, empty without stored bytes. */
     juce::Image getImage (bool second);
+
+    /** Whether the first picture (the second with `second`) is held decoded. */
+    bool isDecoded (bool second) const noexcept { return (second ? decodedSecond : decodedFirst).isValid(); }
+
+    /** Frees both decoded pictures; they are decoded again when next drawn. */
+    void release() noexcept
+    {
+        decodedFirst = {};
+        decodedSecond = {};
+    }
 
 private:
     juce::Image decodedFirst, decodedSecond;

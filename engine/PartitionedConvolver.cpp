@@ -121,6 +121,7 @@ struct PartitionedConvolver::FilterSet
     std::vector<LevelState> levels;
     std::vector<char> busUsed;
     AlignedFloats memory;
+    size_t floats = 0;
     int tags[maxTags] {};
     int longest = 0;
     int deepestLevel = 0;
@@ -308,7 +309,9 @@ PartitionedConvolver::FilterSetPtr PartitionedConvolver::makeFilterSet (const st
 
     // Partition counts per filter and level, then one block of memory for everything.
     const auto numLevels = levels.size();
+    const auto numBuses = (size_t) (2 * numOutputs);
     std::vector<std::vector<int>> counts (filters.size(), std::vector<int> (numLevels, 0));
+    std::vector<std::vector<char>> levelBuses (numLevels, std::vector<char> (numBuses, 0));
     size_t total = 0;
 
     for (size_t f = 0; f < filters.size(); ++f)
@@ -332,40 +335,65 @@ PartitionedConvolver::FilterSetPtr PartitionedConvolver::makeFilterSet (const st
                 total += (size_t) counts[f][k] * (size_t) level.floats;
                 set->levels[k].used = true;
                 set->deepestLevel = juce::jmax (set->deepestLevel, (int) k);
+                levelBuses[k][(size_t) (2 * filter.output + (filter.send ? 1 : 0))] = 1;
             }
         }
 
         set->busUsed[(size_t) (2 * filter.output + (filter.send ? 1 : 0))] = 1;
     }
 
+    // Sums and output blocks only where a filter reaches: the head partition sums every bus in
+    // use; a longer one the buses with partitions there, and a direct sum for each output it
+    // finishes (a send is added into it). Most sets are short or leave outputs out of the
+    // longer partitions, and each strip of a renderer holds one or two sets.
+    const auto hasSum = [&] (size_t k, size_t bus)
+    {
+        if (k == 0)
+            return set->busUsed[bus] != 0;
+
+        return levelBuses[k][bus] != 0 || ((bus & 1) == 0 && levelBuses[k][bus + 1] != 0);
+    };
+    const auto hasOutput = [&] (size_t k, size_t o)
+    {
+        return k > 0 && (levelBuses[k][2 * o] != 0 || levelBuses[k][2 * o + 1] != 0);
+    };
+
     for (size_t k = 0; k < numLevels; ++k)
     {
-        total += (size_t) (2 * numOutputs) * (size_t) levels[k]->floats;
-        if (k > 0)
-            total += (size_t) numOutputs * (size_t) (2 * levels[k]->size);
+        for (size_t bus = 0; bus < numBuses; ++bus)
+            if (hasSum (k, bus))
+                total += (size_t) levels[k]->floats;
+
+        for (size_t o = 0; o < (size_t) numOutputs; ++o)
+            if (hasOutput (k, o))
+                total += (size_t) (2 * levels[k]->size);
     }
 
     set->memory = AlignedFloats (total);
+    set->floats = total;
     float* cursor = set->memory.data;
 
     for (size_t k = 0; k < numLevels; ++k)
     {
         auto& state = set->levels[k];
-        state.accumulators.assign ((size_t) (2 * numOutputs), nullptr);
+        state.accumulators.assign (numBuses, nullptr);
         state.outputs.assign ((size_t) numOutputs, nullptr);
         state.outputUsed.assign ((size_t) numOutputs, 0);
 
-        for (int bus = 0; bus < 2 * numOutputs; ++bus)
+        for (size_t bus = 0; bus < numBuses; ++bus)
         {
-            state.accumulators[(size_t) bus] = cursor;
-            cursor += levels[k]->floats;
+            if (hasSum (k, bus))
+            {
+                state.accumulators[bus] = cursor;
+                cursor += levels[k]->floats;
+            }
         }
 
-        if (k > 0)
+        for (size_t o = 0; o < (size_t) numOutputs; ++o)
         {
-            for (int o = 0; o < numOutputs; ++o)
+            if (hasOutput (k, o))
             {
-                state.outputs[(size_t) o] = cursor;
+                state.outputs[o] = cursor;
                 cursor += 2 * levels[k]->size;
             }
         }
@@ -446,6 +474,17 @@ void PartitionedConvolver::install (FilterSetPtr set)
 void PartitionedConvolver::collectGarbage()
 {
     delete retired.exchange (nullptr);
+}
+
+size_t PartitionedConvolver::getFilterBytes() const noexcept
+{
+    size_t bytes = 0;
+
+    for (const auto* set : { current, incoming, pending.load() })
+        if (set != nullptr)
+            bytes += set->floats * sizeof (float);
+
+    return bytes;
 }
 
 int PartitionedConvolver::getTag (int index) const noexcept
@@ -570,6 +609,32 @@ bool PartitionedConvolver::processChunk (const float* input, float* const* outpu
         finishHeadBlock (sendGain, sendOn);
 
     return written;
+}
+
+void PartitionedConvolver::takeWaitingSetWhileNotRunning() noexcept
+{
+    if (current == nullptr || incoming != nullptr || retired.load() != nullptr
+        || pending.load (std::memory_order_relaxed) == nullptr)
+        return;
+
+    incoming = pending.exchange (nullptr);
+
+    if (incoming == nullptr)
+        return;
+
+    clearState (*incoming);
+
+    // As `install` does: a partition size the old set left idle has a stale delay line.
+    for (size_t k = 1; k < levels.size(); ++k)
+    {
+        if (! levels[k]->transforming && incoming->levels[k].used)
+        {
+            clearFloats (levels[k]->delayLine.data, levels[k]->ringSize * levels[k]->floats);
+            levels[k]->transforming = true;
+        }
+    }
+
+    useIncoming();
 }
 
 void PartitionedConvolver::useIncoming() noexcept
@@ -783,9 +848,9 @@ void PartitionedConvolver::tailStep (FilterSet& set, int levelIndex, int step, s
         return;
 
     if (step == 0)
-        for (int bus = 0; bus < 2 * numOutputs; ++bus)
-            if (set.busUsed[(size_t) bus])
-                clearFloats (state.accumulators[(size_t) bus], level.floats);
+        for (auto* accumulator : state.accumulators)
+            if (accumulator != nullptr)
+                clearFloats (accumulator, level.floats);
 
     // The period's multiply-adds, spread evenly over all of its head blocks: the spectrum they
     // need was transformed in the first, and the output is due when the next period starts.
@@ -817,7 +882,8 @@ void PartitionedConvolver::tailStep (FilterSet& set, int levelIndex, int step, s
         if (! set.busUsed[(size_t) (2 * o)])
             clearFloats (sum, level.floats);
 
-        if (sendOn && set.busUsed[(size_t) (2 * o + 1)])
+        // A send with no partitions at this size adds nothing here and has no sum.
+        if (sendOn && state.accumulators[(size_t) (2 * o + 1)] != nullptr)
             juce::FloatVectorOperations::addWithMultiply (sum, state.accumulators[(size_t) (2 * o + 1)], sendGain,
                                                           2 * (level.size + 1));
 

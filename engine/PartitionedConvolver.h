@@ -191,12 +191,22 @@ public:
     /** Frees a set the audio thread has retired. */
     void collectGarbage();
 
+    /** For a convolver the audio thread does not run for now and resets before it runs again: a
+        waiting set replaces the one in use at once (as it would in the first block after the
+        reset), so that the old one is freed instead of being held beside it. Audio thread; no
+        allocation, lock or wait. */
+    void takeWaitingSetWhileNotRunning() noexcept;
+
     /** The loader whose thread frees this convolver's retired sets: the audio thread wakes it
         when it retires one (null: `collectGarbage` is called some other way). */
     void setGarbageCollector (ConvolutionLoader* loader) noexcept { garbageCollector = loader; }
 
     /** A tag of the set in use (0 for a tag it was not given). */
     int getTag (int index) const noexcept;
+
+    /** Bytes held by the filter sets in use, fading in or waiting (not the retired one). Any
+        thread while the sets do not change. */
+    size_t getFilterBytes() const noexcept;
 
     bool isPrepared() const noexcept { return headSize > 0; }
     int getHeadSize() const noexcept { return headSize; }

@@ -470,6 +470,7 @@ void SonoveilDSP::renderPiece (const juce::AudioBuffer<float>& buffer, int start
 
     // Every strip but the centre goes into the mix with its loudspeaker's gain on its input.
     std::array<bool, 16> gathered {};
+    bool centreRendered = false;
     const auto gather = [&] (int k, const float* samples, float gain)
     {
         float* sum = stripInputs.getWritePointer (k);
@@ -489,8 +490,11 @@ void SonoveilDSP::renderPiece (const juce::AudioBuffer<float>& buffer, int start
         for (int j = 0; j < rendered; ++j)
         {
             if (j == centreStrip)
+            {
+                centreRendered = true;
                 addToSum (strips[(size_t) j]->processPaths (input (j, j), numSamples, speakerDelaysBypassed),
                           start, numSamples, 1.0f, 1.0f, nullptr, nullptr);
+            }
             else
                 gather (j, input (j, j), 1.0f);
         }
@@ -530,6 +534,7 @@ void SonoveilDSP::renderPiece (const juce::AudioBuffer<float>& buffer, int start
             }
 
             // Elsewhere the balance acts on the centre loudspeaker alone.
+            centreRendered = true;
             const auto block = strips[(size_t) k]->processPaths (input (j, k), numSamples, speakerDelaysBypassed);
 
             if (balanceIsSteady)
@@ -549,7 +554,13 @@ void SonoveilDSP::renderPiece (const juce::AudioBuffer<float>& buffer, int start
     for (int k = 0; k < juce::jmin (numStrips, 16); ++k)
     {
         if (! gathered[(size_t) k] && ! ringing[(size_t) k])
+        {
+            // Not run until a routing needs it again, which clears its history first.
+            if (k != centreStrip || (! centreRendered && drainGains[(size_t) k] == 0.0f))
+                strips[(size_t) k]->getConvolver().takeWaitingSetWhileNotRunning();
+
             continue;
+        }
 
         auto& strip = *strips[(size_t) k];
         inputs[count] = strip.prepareInput (gathered[(size_t) k] ? stripInputs.getReadPointer (k) : silence, numSamples,

@@ -14,14 +14,7 @@
 // Run under a display (xvfb-run). Output: one line per stretch with the share of one core, and
 // the process's resident memory once the studio and the e-mail screen have been drawn.
 
-#include "engine/EditorFactory.h"
-#include "engine/SonoveilAudioProcessor.h"
-#include "identity/EncipheredFile.h"
-#include "identity/SabrelAPI.h"
-#include "identity/platform/DataFolder.h"
-#include "service/ServiceRequests.h"
-#include "ui/editor/VantorAudioProcessorEditor.h"
-#include "ui/toolkit/platform/ScreenHeight.h"
+#include "EditorBenchSupport.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -31,22 +24,11 @@
 #include <cstdio>
 #include <memory>
 
-namespace juce
-{
-    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
 namespace
 {
-    constexpr double hiddenTargetPercent = 0.5;
-    constexpr double studioResidentTargetMb = 120.0;
+    using namespace sonoveil::bench;
 
-    double residentMegabytes()
-    {
-        const auto status = juce::File ("/proc/self/status").loadFileAsString();
-        const auto line = status.fromFirstOccurrenceOf ("VmRSS:", false, false).upToFirstOccurrenceOf ("\n", false, false);
-        return line.trim().getDoubleValue() / 1024.0;
-    }
+    constexpr double hiddenTargetPercent = 0.5;
 
     struct Usage
     {
@@ -60,16 +42,6 @@ namespace
         getrusage (RUSAGE_SELF, &usage);
         const auto seconds = [] (const timeval& t) { return (double) t.tv_sec + (double) t.tv_usec * 1.0e-6; };
         return { seconds (usage.ru_utime) + seconds (usage.ru_stime), usage.ru_nvcsw + usage.ru_nivcsw };
-    }
-
-    /** Runs the message loop as an application does (blocking between messages). */
-    void runMessageLoop (int milliseconds)
-    {
-        bool done = false;
-        juce::Timer::callAfterDelay (milliseconds, [&done] { done = true; });
-
-        while (! done)
-            juce::dispatchNextMessageOnSystemQueue (false);
     }
 
     void measure (const char* name, int seconds, double targetPercent = -1.0)
@@ -92,39 +64,6 @@ namespace
         std::printf ("\n");
         std::fflush (stdout);
     }
-
-    void reportResident (const char* name, double targetMb = -1.0)
-    {
-        std::printf ("%-9s resident %6.1f MB", name, residentMegabytes());
-
-        if (targetMb >= 0.0)
-            std::printf ("   (target <= %.0f MB)", targetMb);
-
-        std::printf ("\n");
-        std::fflush (stdout);
-    }
-
-    struct EditorWindow : juce::DocumentWindow
-    {
-        explicit EditorWindow (juce::AudioProcessor& p)
-            : juce::DocumentWindow ("Editor at rest", juce::Colours::black, 0), processor (p)
-        {
-            setUsingNativeTitleBar (true);
-            setContentOwned (processor.createEditorIfNeeded(), true);
-            setTopLeftPosition (40, 20);
-            setVisible (true);
-        }
-
-        ~EditorWindow() override
-        {
-            if (auto* editor = dynamic_cast<juce::AudioProcessorEditor*> (getContentComponent()))
-                processor.editorBeingDeleted (editor);
-
-            clearContentComponent();
-        }
-
-        juce::AudioProcessor& processor;
-    };
 
     /** What a window manager does when it iconifies or restores a window (ICCCM): sets the
         window's WM_STATE and unmaps or maps it, on a connection of its own. */
@@ -160,45 +99,15 @@ int main (int argc, char** argv)
 
     const juce::ScopedJuceInitialiser_GUI juce;
     XSetErrorHandler (ignoreXError);
-
-    // The product's editor, as the plug-in's entry point registers it (none: JUCE's generic one).
-    sonoveil::registerEditorFactory (&VantorAudioProcessorEditor::create);
-
-    const juce::TemporaryFile scratch;
-    const auto dataFolder = scratch.getFile();
-    sonoveil::platform::setApplicationDataFolderProvider ([dataFolder] { return dataFolder; });
-    sonoveil::platform::setScreenHeightProvider ([] { return 1080; });
-
-    corvex::ServiceSettings offline;
-    offline.origin = "https://127.0.0.1:9";   // nothing listens: the opening's requests fail at once
-    offline.timeoutMs = 2000;
-    corvex::setServiceSettings (offline);
-
-    const juce::File programFolder (getPresetsFolderPath());
-    sonoveil::platform::createPrivateFolder (programFolder);
-    juce::File (SONOVEIL_ASSET_LIBRARY_FILE).copyFileTo (programFolder.getChildFile (getAssetsFileName()));
-
-    juce::MemoryBlock sofa;
-    juce::File ("/usr/share/libmysofa/MIT_KEMAR_normal_pinna.sofa").loadFileAsData (sofa);
-    sonoveil::cipher::writeFile (programFolder.getChildFile ("prof-1"), getEncryptionKeyData(), sofa.getData(), sofa.getSize());
+    const EditorBenchSetUp setUp;
 
     {
         auto processor = std::make_unique<SonoveilAudioProcessor> (16);
-
-        {
-            auto& store = processor->renderer.userBank;
-            const std::lock_guard<std::recursive_mutex> guard (store.lock);
-            juce::ValueTree record (store.presetType);
-            record.setProperty (store.profileNameKey, "rest@example.org", nullptr);
-            record.setProperty ("img_id", "img_1", nullptr);
-            record.setProperty ("hrtf_id", "prof-1", nullptr);
-            store.bank.appendChild (record, nullptr);
-            store.savePresetFile();
-        }
+        EditorBenchSetUp::storeSignedInUser (*processor);
 
         auto window = std::make_unique<EditorWindow> (*processor);
         measure ("studio", seconds);
-        reportResident ("studio", studioResidentTargetMb);
+        reportResident ("studio");   // not prepared: ui_resident_memory_bench has the figure at 48 kHz
 
         window->setMinimised (true);
         setIconicAsWindowManager (*window, true);
@@ -213,7 +122,7 @@ int main (int argc, char** argv)
         processor.reset();
     }
 
-    programFolder.getChildFile ("Presets").deleteFile();
+    setUp.forgetUsers();
     juce::Rectangle<int> editorBounds;
 
     {
@@ -234,8 +143,6 @@ int main (int argc, char** argv)
         measure ("floor hid", seconds);
     }
 
-    sonoveil::registerEditorFactory (nullptr);
-    sonoveil::platform::setApplicationDataFolderProvider ({});
     XCloseDisplay (windowManager);
     return 0;
 }

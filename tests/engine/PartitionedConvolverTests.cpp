@@ -266,6 +266,42 @@ TEST (PartitionedConvolver, ASetArrivingInSilenceIsUsedAtOnce)
     EXPECT_LT (errorDb (directConvolution (filters[0].taps, x), y[0]), -100.0);
 }
 
+TEST (PartitionedConvolver, AFilterSetHoldsMemoryOnlyForThePartitionSizesAndOutputsItsFiltersReach)
+{
+    // Prepared as a renderer strip at 48 kHz: four outputs, 512-sample blocks, room for 0.75 s,
+    // so that partitions of 512, 2048 and 8192 samples exist.
+    PartitionedConvolver convolver;
+    convolver.prepare (48000.0, 512, 4, 36000);
+
+    // One head partition per output: its spectrum and its sum, 2 x 1040 floats.
+    const size_t headOnly = 4 * 2 * 1040 * sizeof (float);
+    const auto bytesOf = [&] (const std::vector<PartitionedConvolver::Filter>& filters)
+    {
+        convolver.install (convolver.makeFilterSet (filters));
+        return convolver.getFilterBytes();
+    };
+
+    EXPECT_LE (convolver.getFilterBytes(), headOnly) << "the identity a prepared convolver starts with";
+
+    std::vector<PartitionedConvolver::Filter> shortFilters (4);
+
+    for (int o = 0; o < 4; ++o)
+        shortFilters[(size_t) o] = { o, false, randomResponse (500, (unsigned) o) };
+
+    EXPECT_LE (bytesOf (shortFilters), headOnly) << "filters that fit the head partition";
+
+    // Outputs whose filters end within the head partition add nothing at the longer ones.
+    std::vector<PartitionedConvolver::Filter> room (2);
+    room[0] = { 2, false, randomResponse (26750, 71) };
+    room[1] = { 3, false, randomResponse (26750, 72) };
+    auto roomAndShort = room;
+    roomAndShort.push_back ({ 0, false, randomResponse (400, 73) });
+    roomAndShort.push_back ({ 1, true, randomResponse (400, 74) });
+
+    const auto roomBytes = bytesOf (room);
+    EXPECT_LE (bytesOf (roomAndShort) - roomBytes, 2 * 2 * 1040 * sizeof (float));
+}
+
 TEST (ConvolutionMix, SumsItsConvolversAsTheyWouldSumAloneThroughSwapsAndSkippedPartitions)
 {
     // Three convolvers of two outputs, once summed by a mix and once each on its own, fed the

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <array>
 #include <cmath>
 #include <optional>
@@ -283,6 +286,63 @@ TEST (Renderer, AStripTheRoutingLeavesOutRingsOutItsRoom)
             EXPECT_NEAR (std::abs (switched.getSample (ear, echo + expected.index)), std::abs (expected.value), 1.0e-4f) << "ear " << ear;
         }
     }
+}
+
+TEST (Renderer, AStripTheRoutingLeavesOutTakesItsNewFiltersAtOnceAndLetsTheOldOnesGo)
+{
+    // Stereo renders two strips. The others are not run, so a new room would otherwise wait
+    // beside the filters they hold until the routing needs them: two sets per strip.
+    Harness harness (48000, 256);
+    harness.renderer.setSurroundLayout (0, false);
+    juce::AudioBuffer<float> buffer (16, 256);
+
+    const auto processSilence = [&]
+    {
+        for (int i = 0; i < 4; ++i)
+        {
+            buffer.clear();
+            harness.process (buffer, 256);
+        }
+    };
+
+    processSilence();
+
+    for (int k = 0; k < harness.renderer.getNumStrips(); ++k)
+    {
+        auto& strip = harness.renderer.getStrip (k);
+        strip.loadResponse (strip.roomConvolver, makeImpulse (2, 3001, 3000, 0.5f));
+    }
+
+    // The loader thread builds the filters; a generous bound only guards against a hang.
+    for (int wait = 0; wait < 5000 && ! harness.renderer.convolutionQueue.isIdle(); ++wait)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+    ASSERT_TRUE (harness.renderer.convolutionQueue.isIdle());
+    processSilence();
+
+    for (int k = 0; k < harness.renderer.getNumStrips(); ++k)
+    {
+        const auto& convolver = harness.renderer.getStrip (k).getConvolver();
+        EXPECT_FALSE (convolver.isInTransition()) << "strip " << k;
+        EXPECT_EQ (harness.renderer.getStrip (k).roomConvolver.getCurrentIRSize(), 3001) << "strip " << k;
+    }
+
+    // Back in a routing, a strip plays its new room.
+    harness.renderer.setSurroundLayout (3, false);
+    processSilence();
+    const auto peakOf = [] (const juce::AudioBuffer<float>& pair, int from)
+    {
+        return findPeak (pair.getReadPointer (0) + from, pair.getNumSamples() - from);
+    };
+    juce::AudioBuffer<float> input (16, 8192);
+    input.clear();
+    input.setSample (4, 0, 1.0f);   // Ls of 5.1
+    Settings wet;
+    wet.ambienceBypassed = false;
+    wet.ambience = 1.0f;
+    const auto echo = peakOf (harness.render (input, wet), 2000);
+    EXPECT_GT (std::abs (echo.value), 0.01f);
+    EXPECT_GE (echo.index + 2000, 3000);
 }
 
 TEST (Renderer, SpeakerDelaysCarryAcrossBlocksAndCanBeBypassed)

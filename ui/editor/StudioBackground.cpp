@@ -6,6 +6,8 @@
 #include "ui/toolkit/Fonts.h"
 #include "ui/toolkit/platform/LinkOpener.h"
 
+#include <cstdlib>
+
 namespace
 {
     constexpr int logoId = 20;
@@ -31,7 +33,7 @@ StudioBackground::StudioBackground (SonoveilAudioProcessor& p, int studioHeight,
       currentStudio (studios.empty() ? nullptr : studios.front()),
       maximumRoomValue (p.studios.getParameterRange()),
       pageControl (studioHeight, true, Corvex::getRegular (10.0f)),
-      backgroundPictures (1),
+      loudspeakerBackground (CatalogueAssets::loadImageWhenShown (p.renderer.assetsLoader, surroundBackgroundId)),
       apiHelper (p.apiHelper)
 {
     setComponentID ("studioBackground");
@@ -47,7 +49,6 @@ StudioBackground::StudioBackground (SonoveilAudioProcessor& p, int studioHeight,
         if (auto* page = speakerPageOf (studio))
             pageControl.addListener (page);
 
-    backgroundPictures.front() = CatalogueAssets::loadImage (p.renderer.assetsLoader, surroundBackgroundId);
 
     watchVideoButton.setComponentID ("watchVideoButton");
     watchVideoButton.setSize (79, 23);
@@ -86,6 +87,20 @@ StudioBackground::~StudioBackground()
     }
 
     watchVideoButton.setLookAndFeel (nullptr);
+
+    // The photographs belong to the processor's catalogue, which outlives every editor.
+    releasePhotographs (currentStudio, noPage);
+}
+
+void StudioBackground::releasePhotographs (StudioInfo* studio, int shownPage)
+{
+    if (studio == nullptr)
+        return;
+
+    // A photograph is a large picture: only the page showing and the pages beside it stay decoded.
+    for (size_t i = 0; i < studio->descriptionPages.size(); ++i)
+        if (shownPage == noPage || std::abs ((int) i + 1 - shownPage) > 1)
+            studio->descriptionPages[i]->release();
 }
 
 SurroundSpeakerInfo* StudioBackground::speakerPageOf (StudioInfo* studio)
@@ -118,6 +133,9 @@ void StudioBackground::setNormalizedValue (float newValue, bool notify)
     if (auto* page = speakerPageOf (currentStudio))
         removeChildComponent (page);
 
+    if (currentStudio != studios[index])
+        releasePhotographs (currentStudio, noPage);
+
     currentStudio = studios[index];
 
     if (auto* page = speakerPageOf (currentStudio))
@@ -149,6 +167,7 @@ void StudioBackground::setNormalizedValue (float newValue, bool notify)
 void StudioBackground::pageChanged (PageControl*, int page)
 {
     currentPage = page;
+    releasePhotographs (currentStudio, page);
     repaint();
 }
 
@@ -213,8 +232,8 @@ void StudioBackground::paint (juce::Graphics& g)
     {
         if (currentPage > 0 && pageControl.isVisible())
             currentStudio->descriptionPages[(size_t) imageIndex]->drawImage (g, false);
-        else if (backgroundPictures.front().isValid())
-            g.drawImage (backgroundPictures.front(), { 0.0f, 0.0f, 1000.0f, 500.0f }, juce::RectanglePlacement::stretchToFit);
+        else if (const auto& background = loudspeakerBackground.get(); background.isValid())
+            g.drawImage (background, { 0.0f, 0.0f, 1000.0f, 500.0f }, juce::RectanglePlacement::stretchToFit);
     }
 
     g.setColour (juce::Colours::black.withAlpha (0.5f));

@@ -68,7 +68,7 @@ public:
     float maximumRoomValue = 0.0f;
     PageControl pageControl;
     int currentPage = 0;
-    std::vector<juce::Image> backgroundPictures;
+    CatalogueAssets::LazyImage loudspeakerBackground;   // behind the loudspeaker page
     BlueButtonLookAndFeel buttonLook { 11.5f, 10.0f };
     juce::TextButton watchVideoButton { "Watch Video" };
     corvex::ApiHelper& apiHelper;
@@ -78,6 +78,11 @@ public:
 private:
     /** The first speaker page of a studio, or null. */
     static SurroundSpeakerInfo* speakerPageOf (StudioInfo* studio);
+
+    /** Frees the decoded photographs of `studio` more than one page away from `shownPage`
+        (all of them for `noPage`). */
+    static void releasePhotographs (StudioInfo* studio, int shownPage);
+    static constexpr int noPage = -1000;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StudioBackground)
 };

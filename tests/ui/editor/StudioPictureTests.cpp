@@ -182,6 +182,76 @@ TEST_F (PictureFixture, TheLayoutMarksTheMissingLoudspeakersOfThePicture)
     EXPECT_TRUE (page.speakers[8]->inactive);
 }
 
+TEST_F (PictureFixture, EachPictureIsDecodedWhenItsPageIsFirstShownAndOnlyTheShowingPageAndItsNeighboursAreKept)
+{
+    EXPECT_FALSE (picture.loudspeakerBackground.isDecoded()) << "nothing drawn yet";
+    (void) probe (picture, 500.0f, 300.0f, 1.0f);
+    EXPECT_TRUE (picture.loudspeakerBackground.isDecoded()) << "the loudspeaker page is drawn";
+
+    auto& studio = *picture.currentStudio;
+    ASSERT_EQ (studio.descriptionPages.size(), 4u);
+    juce::MemoryOutputStream png;
+    juce::PNGImageFormat().writeImageToStream (solidImage (juce::Colours::red, 100, 48), png);
+
+    for (auto* page : studio.descriptionPages)
+    {
+        page->firstImage = png.getData();
+        page->firstImageSize = (int) png.getDataSize();
+    }
+
+    // Page numbers of the photographs held decoded (page 0 is the loudspeaker page).
+    const auto decoded = [&studio]
+    {
+        std::vector<int> pages;
+        for (size_t i = 0; i < studio.descriptionPages.size(); ++i)
+            if (studio.descriptionPages[i]->isDecoded (false))
+                pages.push_back ((int) i + 1);
+        return pages;
+    };
+    const auto show = [this] (int page)
+    {
+        picture.pageControl.buttons[(size_t) page]->onClick();
+        EXPECT_TRUE (near (probe (picture, 500.0f, 300.0f, 1.0f), juce::Colours::red)) << page;
+    };
+
+    EXPECT_TRUE (decoded().empty());
+    show (1);
+    EXPECT_EQ (decoded(), std::vector<int> ({ 1 }));
+    show (2);
+    show (3);
+    EXPECT_EQ (decoded(), std::vector<int> ({ 2, 3 })) << "page 1 is two away";
+    show (4);
+    EXPECT_EQ (decoded(), std::vector<int> ({ 3, 4 }));
+    show (1);
+    EXPECT_EQ (decoded(), std::vector<int> ({ 1 })) << "a neighbour is kept, not decoded ahead";
+
+    // Another studio starts on its loudspeaker page: none of this studio's photographs shows.
+    {
+        TestStudios several (processor->renderer.assetsLoader, { 0, 2, 5 }, 6);
+        several.studios[1]->descriptionPages.push_back (several.pages[0].get());
+        picture.studios = several.getCollection();
+        picture.maximumRoomValue = several.getParameterRange();
+        picture.setNormalizedValue (3.0f / 127.0f, false);
+        ASSERT_EQ (picture.currentStudio, several.studios[1].get());
+        EXPECT_TRUE (decoded().empty());
+
+        picture.studios = processor->studios.getCollection();
+        picture.maximumRoomValue = processor->studios.getParameterRange();
+        picture.setNormalizedValue (0.0f, false);
+    }
+
+    // The photographs belong to the processor: a closed editor leaves none of them decoded.
+    show (2);
+    editor.reset();
+    EXPECT_TRUE (decoded().empty());
+
+    for (auto* page : studio.descriptionPages)
+    {
+        page->firstImage = nullptr;
+        page->firstImageSize = 0;
+    }
+}
+
 TEST (StudioPictureLifetime, EditorsComeAndGoWithoutLeavingPointersInTheCatalogue)
 {
     ScopedProgramFolder folder;
