@@ -1,24 +1,13 @@
 #include "ui/toolkit/WhileShowing.h"
 
+#include "X11Display.h"
+
 #include <gtest/gtest.h>
-
-// Putting a window on a bare X server draws harmless errors (BadAtom) that Xlib's default handler
-// would end the process for. Declared here to keep Xlib's macros out.
-extern "C"
-{
-    using XErrorHandlerFunction = int (*) (void*, void*);
-    XErrorHandlerFunction XSetErrorHandler (XErrorHandlerFunction);
-}
-
-namespace
-{
-    int ignoreXError (void*, void*) { return 0; }
-}
 
 // A tooltip window polls the pointer for as long as it exists; it must not outlive the showing.
 TEST (WhileShowing, TheThingExistsOnlyWhileTheOwnerIsOnScreen)
 {
-    XSetErrorHandler (ignoreXError);
+    sonoveil::test::x11::ignoreServerErrors();   // a window on a bare X server draws harmless errors
     juce::Component window;
     window.setBounds (20, 20, 100, 80);
     juce::Component content;
