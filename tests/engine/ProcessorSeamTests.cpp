@@ -256,17 +256,41 @@ TEST (ProcessorSeams, ACustomOrderSurvivesASessionOnEveryInput)
     }
 }
 
+namespace
+{
+    /** A processor whose store holds a saved user "ann@example.com", and a second store on the
+        same file standing for another process. */
+    struct SharedStoreFixture : ProcessorFixture
+    {
+        /** Appends a user that the processor's store has not saved yet. */
+        void addUnsavedUser (const juce::String& name)
+        {
+            const std::lock_guard<std::recursive_mutex> guard (store.lock);
+            juce::ValueTree record ("preset");
+            record.setProperty ("profileName", name, nullptr);
+            store.bank.appendChild (record, nullptr);
+        }
+
+        static corvex::ComboBoxPersistenceManager& withAnn (corvex::ComboBoxPersistenceManager& bank)
+        {
+            bank.createData ("ann@example.com", true);
+            return bank;
+        }
+
+        corvex::ComboBoxPersistenceManager& store = withAnn (processor->renderer.userBank);
+        corvex::ComboBoxPersistenceManager otherProcess { store.file.getFullPathName() };
+    };
+}
+
 // The account store is shared with another process (here a second store on the same file). The
 // processor's "hrtfBankSlot" names the same user after every merge: the records keep the file's
 // order, and where a merge moves this process's user the slot follows it.
 TEST (ProcessorSeams, TheUserSlotFollowsItsUserThroughMerges)
 {
-    ProcessorFixture f;
+    SharedStoreFixture f;
     auto& p = *f.processor;
-    auto& store = p.renderer.userBank;
-    store.createData ("ann@example.com", true);
-
-    corvex::ComboBoxPersistenceManager otherProcess (store.file.getFullPathName());
+    auto& store = f.store;
+    auto& otherProcess = f.otherProcess;
     const auto slotUser = [&]
     {
         return juce::String (store.getUserNames()[(size_t) roundParameterToInt (f.plain ("hrtfBankSlot"))]);
@@ -281,12 +305,7 @@ TEST (ProcessorSeams, TheUserSlotFollowsItsUserThroughMerges)
 
     // The plug-in's new user waits for its save while the other process saves one of its own:
     // the merge puts the file's records first, and the slot moves with its user.
-    {
-        const std::lock_guard<std::recursive_mutex> guard (store.lock);
-        juce::ValueTree record ("preset");
-        record.setProperty ("profileName", "plug-in-2@example.com", nullptr);
-        store.bank.appendChild (record, nullptr);
-    }
+    f.addUnsavedUser ("plug-in-2@example.com");
 
     f.setPlain ("hrtfBankSlot", 3.0f);
     ASSERT_EQ (slotUser(), "plug-in-2@example.com");
@@ -305,20 +324,12 @@ TEST (ProcessorSeams, TheUserSlotFollowsItsUserThroughMerges)
 // the store; the save holds the store while it moves the slot. Neither may wait for the other.
 TEST (ProcessorSeams, ASaveMovingTheSlotWhileTheHostAutomatesItDoesNotDeadlock)
 {
-    ProcessorFixture f;
-    auto& p = *f.processor;
-    auto& store = p.renderer.userBank;
-    store.createData ("ann@example.com", true);
-    corvex::ComboBoxPersistenceManager otherProcess (store.file.getFullPathName());
+    SharedStoreFixture f;
+    auto& store = f.store;
 
     // An unsaved user of the plug-in at 1, which the other process's saved user pushes to 2.
-    {
-        const std::lock_guard<std::recursive_mutex> guard (store.lock);
-        juce::ValueTree record ("preset");
-        record.setProperty ("profileName", "plug-in@example.com", nullptr);
-        store.bank.appendChild (record, nullptr);
-    }
-    otherProcess.createData ("application@example.com", true);
+    f.addUnsavedUser ("plug-in@example.com");
+    f.otherProcess.createData ("application@example.com", true);
 
     std::atomic<bool> finished { false };
     std::thread watchdog ([&finished]
