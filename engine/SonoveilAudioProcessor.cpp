@@ -248,9 +248,26 @@ void SonoveilAudioProcessor::recordsMoved (const std::vector<int>& newIndexes)
     if (slot < 0 || slot >= (int) newIndexes.size())
         return;
 
-    // The user keeps being rendered: the recall this sets off finds the profile already loaded.
+    // Told with the store's lock held, so the parameter's listener lock is not taken here: a host
+    // automating the slot holds that lock while its recall waits for the store. The value itself
+    // moves now, so every recall from here on finds the user; the host, the interface and the
+    // parameter tree are told from the message thread, where that recall finds the profile
+    // already loaded.
     if (const auto moved = newIndexes[(size_t) slot]; moved >= 0 && moved != slot)
-        params.hrtfBankSlot->setValueNotifyingHost (params.hrtfBankSlot->convertTo0to1 ((float) moved));
+    {
+        auto& parameter = static_cast<juce::AudioProcessorParameter&> (*params.hrtfBankSlot);
+        parameter.setValue (params.hrtfBankSlot->convertTo0to1 ((float) moved));
+        triggerAsyncUpdate();
+    }
+}
+
+void SonoveilAudioProcessor::handleAsyncUpdate()
+{
+    if (params.hrtfBankSlot == nullptr)
+        return;
+
+    auto& parameter = static_cast<juce::AudioProcessorParameter&> (*params.hrtfBankSlot);
+    parameter.setValueNotifyingHost (parameter.getValue());
 }
 
 //==================================================================================================

@@ -40,7 +40,8 @@
     - the account store `renderer.userBank`, through its locked operations only. */
 class SonoveilAudioProcessor : public juce::AudioProcessor,
                                public juce::AudioProcessorValueTreeState::Listener,
-                               public PersistenceManager::Listener
+                               public PersistenceManager::Listener,
+                               private juce::AsyncUpdater
 {
 public:
     /** Told at the end of every bus-layout change (message thread). */
@@ -89,7 +90,8 @@ public:
     void parameterChanged (const juce::String& parameterId, float newValue) override;
     void presetsSaved (bool fileWritten) override;
 
-    /** Keeps "hrtfBankSlot" on its user when a merge with another process's bank moves it. */
+    /** Keeps "hrtfBankSlot" on its user when a merge with another process's bank moves it: the
+        value moves at once, and the host and the interface hear of it on the message thread. */
     void recordsMoved (const std::vector<int>& newIndexes) override;
 
     //==============================================================================================
@@ -223,6 +225,7 @@ public:
     LimiterCalls limiterCalls;
 
 private:
+    void handleAsyncUpdate() override;
     void registerParameterListeners (bool add);
     void applyGain (juce::AudioBuffer<float>& buffer, int channel, int gainIndex, float gainDb, int numSamples) noexcept;
     void updateOutputMeters (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;

@@ -8,13 +8,6 @@
 #include <functional>
 #include <thread>
 
-namespace juce
-{
-    // The platform's own step of the message loop; the test build permits no modal loops, so
-    // runDispatchLoopUntil is not there.
-    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
 namespace
 {
 using sonoveil::EngineEvents;
@@ -27,22 +20,6 @@ void runMessageLoopFor (int milliseconds)
     while (juce::Time::getMillisecondCounter() < end)
         if (! juce::dispatchNextMessageOnSystemQueue (true))
             juce::Thread::sleep (1);
-}
-
-bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutMs = 5000)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() > deadline)
-            return false;
-
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-    }
-
-    return true;
 }
 
 /** Counts every event and every call made off the message thread. */

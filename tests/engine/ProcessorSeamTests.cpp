@@ -6,21 +6,29 @@
 #include "../limiter/LimiterTestSupport.h"
 
 #include <AllocationCounter.h>
+#include <Sanitized.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using namespace sonoveil;
 using namespace sonoveil::test;
 
 namespace
 {
-    /** Waits (up to 5 s) until the renderer's loader has built every queued response. */
+    /** Waits (up to 5 s, longer when sanitized) until the renderer's loader has built every
+        queued response. */
     bool waitForLoads (SonoveilAudioProcessor& p)
     {
-        for (int i = 0; i < 500; ++i)
+        for (int i = 0; i < 500 * sanitizerSlowdown; ++i)
         {
             if (p.renderer.convolutionQueue.isIdle() && ! p.renderer.hasRequestedLoads())
                 return true;
@@ -248,17 +256,41 @@ TEST (ProcessorSeams, ACustomOrderSurvivesASessionOnEveryInput)
     }
 }
 
+namespace
+{
+    /** A processor whose store holds a saved user "ann@example.com", and a second store on the
+        same file standing for another process. */
+    struct SharedStoreFixture : ProcessorFixture
+    {
+        /** Appends a user that the processor's store has not saved yet. */
+        void addUnsavedUser (const juce::String& name)
+        {
+            const std::lock_guard<std::recursive_mutex> guard (store.lock);
+            juce::ValueTree record ("preset");
+            record.setProperty ("profileName", name, nullptr);
+            store.bank.appendChild (record, nullptr);
+        }
+
+        static corvex::ComboBoxPersistenceManager& withAnn (corvex::ComboBoxPersistenceManager& bank)
+        {
+            bank.createData ("ann@example.com", true);
+            return bank;
+        }
+
+        corvex::ComboBoxPersistenceManager& store = withAnn (processor->renderer.userBank);
+        corvex::ComboBoxPersistenceManager otherProcess { store.file.getFullPathName() };
+    };
+}
+
 // The account store is shared with another process (here a second store on the same file). The
 // processor's "hrtfBankSlot" names the same user after every merge: the records keep the file's
 // order, and where a merge moves this process's user the slot follows it.
 TEST (ProcessorSeams, TheUserSlotFollowsItsUserThroughMerges)
 {
-    ProcessorFixture f;
+    SharedStoreFixture f;
     auto& p = *f.processor;
-    auto& store = p.renderer.userBank;
-    store.createData ("ann@example.com", true);
-
-    corvex::ComboBoxPersistenceManager otherProcess (store.file.getFullPathName());
+    auto& store = f.store;
+    auto& otherProcess = f.otherProcess;
     const auto slotUser = [&]
     {
         return juce::String (store.getUserNames()[(size_t) roundParameterToInt (f.plain ("hrtfBankSlot"))]);
@@ -273,21 +305,77 @@ TEST (ProcessorSeams, TheUserSlotFollowsItsUserThroughMerges)
 
     // The plug-in's new user waits for its save while the other process saves one of its own:
     // the merge puts the file's records first, and the slot moves with its user.
-    {
-        const std::lock_guard<std::recursive_mutex> guard (store.lock);
-        juce::ValueTree record ("preset");
-        record.setProperty ("profileName", "plug-in-2@example.com", nullptr);
-        store.bank.appendChild (record, nullptr);
-    }
+    f.addUnsavedUser ("plug-in-2@example.com");
 
     f.setPlain ("hrtfBankSlot", 3.0f);
     ASSERT_EQ (slotUser(), "plug-in-2@example.com");
     otherProcess.createData ("application-2@example.com", true);
     store.savePresetFile();
-    EXPECT_EQ (slotUser(), "plug-in-2@example.com");
+    EXPECT_EQ (p.params.hrtfBankSlot->get(), 4) << "recalls find the user at once";
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return slotUser() == "plug-in-2@example.com"; }))
+        << "the host and the parameter tree hear of it on the message thread";
 
     otherProcess.loadPresetFile();
     EXPECT_EQ (store.getUserNames(), otherProcess.getUserNames());
+}
+
+// A save that moves the selected user while the host automates "hrtfBankSlot" on its own thread.
+// The host's thread holds the parameter's listener lock while the recall it sets off waits for
+// the store; the save holds the store while it moves the slot. Neither may wait for the other.
+TEST (ProcessorSeams, ASaveMovingTheSlotWhileTheHostAutomatesItDoesNotDeadlock)
+{
+    SharedStoreFixture f;
+    auto& store = f.store;
+
+    // An unsaved user of the plug-in at 1, which the other process's saved user pushes to 2.
+    f.addUnsavedUser ("plug-in@example.com");
+    f.otherProcess.createData ("application@example.com", true);
+
+    std::atomic<bool> finished { false };
+    std::thread watchdog ([&finished]
+    {
+        for (int i = 0; i < 1000 * sanitizerSlowdown && ! finished; ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+
+        if (! finished)
+        {
+            std::fprintf (stderr, "Deadlock: the save and the host's automation of \"hrtfBankSlot\" wait for each other\n");
+            std::fflush (stderr);
+            std::_Exit (1);
+        }
+    });
+
+    std::atomic<pid_t> hostThread { 0 };
+    std::thread host;
+    {
+        const std::lock_guard<std::recursive_mutex> guard (store.lock);
+        host = std::thread ([&]
+        {
+            hostThread = (pid_t) syscall (SYS_gettid);
+            f.setPlain ("hrtfBankSlot", 1.0f);
+        });
+
+        // The host's thread sleeps once its recall waits for the store (the lock held here).
+        const auto asleep = [&]
+        {
+            const auto id = hostThread.load();
+            const auto stat = id == 0 ? juce::String() : juce::File ("/proc/self/task/" + juce::String (id) + "/stat").loadFileAsString();
+            return stat.fromLastOccurrenceOf (")", false, false).trim().startsWithChar ('S');
+        };
+        for (int i = 0; i < 500 * sanitizerSlowdown && ! asleep(); ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        EXPECT_TRUE (asleep()) << "the host's thread waits for the store";
+
+        store.savePresetFile();
+    }
+
+    host.join();
+    finished = true;
+    watchdog.join();
+
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return roundParameterToInt (f.plain ("hrtfBankSlot")) == 2; }, 5000 * sanitizerSlowdown));
+    EXPECT_EQ (store.getUserNames()[2], "plug-in@example.com");
 }
 
 // Host automation switches the layout to "Custom" between two blocks on the audio thread: solo

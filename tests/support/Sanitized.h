@@ -9,3 +9,15 @@
   #define SONOVEIL_SANITIZED 1
  #endif
 #endif
+
+namespace sonoveil::test
+{
+/** How many times longer a wait for something to happen, or a bound on how long it takes, may
+    be in a sanitized build: ThreadSanitizer runs code 5 to 15 times slower. 1 in a normal
+    build, whose bounds stay as tight as written. */
+#ifdef SONOVEIL_SANITIZED
+inline constexpr int sanitizerSlowdown = 10;
+#else
+inline constexpr int sanitizerSlowdown = 1;
+#endif
+}

@@ -7,6 +7,7 @@
 #include "identity/platform/DataFolder.h"
 #include "ui/onboarding/OnboardingText.h"
 
+#include <Sanitized.h>
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -143,7 +144,7 @@ TEST_F (DispatcherTest, ResultsFromOtherThreadsAreHandledInOneTickStatusThenSave
     EXPECT_TRUE (e.isDispatching());
 
     ASSERT_TRUE (settle());
-    EXPECT_LT (juce::Time::getMillisecondCounter() - delivered, 900u) << "one 500 ms tick";
+    EXPECT_LT (juce::Time::getMillisecondCounter() - delivered, 500u + 400u * sanitizerSlowdown) << "one 500 ms tick";
     EXPECT_FALSE (e.onboarding.isVisible());
     EXPECT_TRUE (e.missingComponentsLayer.isVisible());
     EXPECT_EQ (e.missingComponentsLayer.text, missingComponents);

@@ -3,6 +3,8 @@
 #include "ui/toolkit/platform/LinkOpener.h"
 #include "ui/toolkit/platform/ScreenHeight.h"
 
+#include <Sanitized.h>
+
 #include <cmath>
 
 namespace juce
@@ -42,7 +44,7 @@ void addStoredRecord (corvex::ComboBoxPersistenceManager& store, const juce::Str
 
 bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) (timeoutMs * sanitizerSlowdown);
 
     while (! done() && juce::Time::getMillisecondCounter() < end)
         if (! juce::dispatchNextMessageOnSystemQueue (true))

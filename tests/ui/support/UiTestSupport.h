@@ -14,7 +14,8 @@ namespace sonoveil::test
     /** Runs the message loop for `milliseconds`, so timers and posted work get their turn. */
     void pumpMessages (int milliseconds);
 
-    /** Runs the message loop until `done` holds or `timeoutMs` has passed; returns `done ()`. */
+    /** Runs the message loop until `done` holds or `timeoutMs` (times sanitizerSlowdown) has
+        passed; returns `done ()`. */
     bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 5000);
 
     /** The built asset library, opened once for the whole binary. */
