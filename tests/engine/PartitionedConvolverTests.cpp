@@ -444,8 +444,9 @@ TEST (PartitionedConvolver, AudioThreadNeitherAllocatesNorLocksWhileFiltersAreBu
     std::atomic<bool> done { false };
     std::thread loads ([&]
     {
-        // A new response every few blocks, queued from another thread as a room load would be.
-        for (int k = 0; k < 20 && ! done; ++k)
+        // A new response every few blocks, queued from another thread as a room load would be;
+        // the first one even when a loaded machine ran this thread only after the blocks.
+        for (int k = 0; k < 20 && (k == 0 || ! done); ++k)
         {
             juce::AudioBuffer<float> response (2, 8000 + 500 * k);
             response.clear();
