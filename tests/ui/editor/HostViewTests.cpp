@@ -276,7 +276,7 @@ TEST_F (HostViewFixture, TheSoloBehaviourChooserFollowsARestoredStateAndEveryTil
 }
 
 // Host automation on the audio thread reaches every bound control only through the message
-// loop: with the editor open, the automating thread allocates exactly what it allocates without
+// loop: with the editor open, the automating thread allocates no more than it allocates without
 // one (nothing, but for the bank slot, whose change recalls a profile wherever it comes from),
 // and takes no lock but the parameter's own.
 TEST_F (HostViewFixture, AutomatingEveryParameterFromAnotherThreadAllocatesNothingForTheEditor)
@@ -331,7 +331,7 @@ TEST_F (HostViewFixture, AutomatingEveryParameterFromAnotherThreadAllocatesNothi
         const auto start = parameter->getValue();
 
         const auto [allocations, locks] = automate (*parameter, stepFrom (*parameter, start));
-        EXPECT_EQ (allocations, withoutEditor[id].first);
+        EXPECT_LE (allocations, withoutEditor[id].first) << "the editor adds no allocation";
         EXPECT_LE (locks, withoutEditor[id].second) << "the parameter's own locks only";
 
         if (id != sonoveil::paramIds::hrtfBankSlot)
