@@ -13,15 +13,6 @@ namespace
 using sonoveil::EngineEvents;
 using namespace sonoveil::test;
 
-void runMessageLoopFor (int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-
-    while (juce::Time::getMillisecondCounter() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-}
-
 /** Counts every event and every call made off the message thread. */
 struct RecordingListener : EngineEvents::Listener
 {

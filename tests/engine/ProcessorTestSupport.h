@@ -4,38 +4,14 @@
 #include "identity/SabrelAPI.h"
 #include "identity/platform/DataFolder.h"
 
+#include <MessageLoop.h>
 #include <TestFolders.h>
 
-#include <functional>
 #include <memory>
 #include <vector>
 
-namespace juce
-{
-    // The platform's own step of the message loop; the test build permits no modal loops, so
-    // runDispatchLoopUntil is not there.
-    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
 namespace sonoveil::test
 {
-/** Runs the message loop until `done` holds; false if `timeoutMs` passed first. */
-inline bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutMs = 5000)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() > deadline)
-            return false;
-
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-    }
-
-    return true;
-}
-
 /** Records which parameters a processor reported to its host, in order. */
 struct HostNotifications : public juce::AudioProcessorListener
 {

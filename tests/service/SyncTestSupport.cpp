@@ -10,13 +10,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-namespace juce
-{
-    // The platform's own step of the message loop, which JUCE's plug-in clients use too; the
-    // test build permits no modal loops, so runDispatchLoopUntil is not there.
-    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
 namespace sonoveil::test
 {
 namespace
@@ -65,28 +58,6 @@ juce::MemoryBlock makeUncheckedSofaBytes()
     const auto tail = juce::Uuid().toString();
     bytes.append (tail.toRawUTF8(), tail.getNumBytesAsUTF8());
     return bytes;
-}
-
-bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutMs)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
-
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() > deadline)
-            return false;
-
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-    }
-
-    return true;
-}
-
-void runMessageLoopFor (int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (milliseconds);
-    runMessageLoopUntil ([end] { return juce::Time::getMillisecondCounter() >= end; }, milliseconds + 1000);
 }
 
 juce::File getSofaFixture()

@@ -3,6 +3,7 @@
 #include "TestService.h"
 
 #include "service/ComboBoxPersistenceManager.h"
+#include <MessageLoop.h>
 #include <TestFolders.h>
 
 #include <juce_events/juce_events.h>
@@ -16,13 +17,6 @@ namespace sonoveil::test
     inline const juce::String ada ("ada@example.org");
     inline const juce::String bob ("bob@example.org");
     inline const juce::String statusPath ("/status-check/v1.0");
-
-    /** Runs the message loop on this thread (the test's message thread) until `done` returns
-        true; false when `timeoutMs` passed first. */
-    bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutMs = 20000);
-
-    /** Runs the message loop for a while, so that anything posted can arrive. */
-    void runMessageLoopFor (int milliseconds);
 
     /** A real HRTF set (SOFA) that the profile downloads serve. */
     juce::File getSofaFixture();
