@@ -457,15 +457,7 @@ void PartitionedConvolver::install (FilterSetPtr set)
     incoming = nullptr;
     ownMode = false;
     clearState (*current);
-
-    for (size_t k = 1; k < levels.size(); ++k)
-    {
-        if (! levels[k]->transforming && current->levels[k].used)
-        {
-            clearFloats (levels[k]->delayLine.data, levels[k]->ringSize * levels[k]->floats);
-            levels[k]->transforming = true;
-        }
-    }
+    restartIdleLevels (*current);
 
     for (int t = 0; t < maxTags; ++t)
         tags[t].store (current->tags[t], std::memory_order_relaxed);
@@ -623,18 +615,20 @@ void PartitionedConvolver::takeWaitingSetWhileNotRunning() noexcept
         return;
 
     clearState (*incoming);
+    restartIdleLevels (*incoming);
+    useIncoming();
+}
 
-    // As `install` does: a partition size the old set left idle has a stale delay line.
+void PartitionedConvolver::restartIdleLevels (const FilterSet& set) noexcept
+{
     for (size_t k = 1; k < levels.size(); ++k)
     {
-        if (! levels[k]->transforming && incoming->levels[k].used)
+        if (! levels[k]->transforming && set.levels[k].used)
         {
             clearFloats (levels[k]->delayLine.data, levels[k]->ringSize * levels[k]->floats);
             levels[k]->transforming = true;
         }
     }
-
-    useIncoming();
 }
 
 void PartitionedConvolver::useIncoming() noexcept

@@ -238,6 +238,10 @@ private:
     void tailStep (FilterSet& set, int level, int step, std::int64_t period, float sendGain, bool sendOn,
                    bool toMix) noexcept;
     void clearState (FilterSet& set) noexcept;
+
+    /** Restarts, from silence, the transforms of each longer partition size that `set` uses and
+        the set before it left idle (their delay lines are stale). */
+    void restartIdleLevels (const FilterSet& set) noexcept;
     std::int64_t silenceNeeded (const FilterSet& set) const noexcept;
 
     int headSize = 0, maximumBlock = 0, numOutputs = 0, capacity = 0, crossfadeLength = 0;

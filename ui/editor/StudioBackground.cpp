@@ -49,7 +49,6 @@ StudioBackground::StudioBackground (SonoveilAudioProcessor& p, int studioHeight,
         if (auto* page = speakerPageOf (studio))
             pageControl.addListener (page);
 
-
     watchVideoButton.setComponentID ("watchVideoButton");
     watchVideoButton.setSize (79, 23);
     watchVideoButton.setLookAndFeel (&buttonLook);
