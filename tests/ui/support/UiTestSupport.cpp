@@ -3,16 +3,10 @@
 #include "ui/toolkit/platform/LinkOpener.h"
 #include "ui/toolkit/platform/ScreenHeight.h"
 
+#include <MessageLoop.h>
 #include <Sanitized.h>
 
 #include <cmath>
-
-namespace juce
-{
-    // The platform's own step of the message loop; the product's build permits no modal loops,
-    // so runDispatchLoopUntil is not there.
-    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 namespace sonoveil::test
 {
@@ -44,19 +38,12 @@ void addStoredRecord (corvex::ComboBoxPersistenceManager& store, const juce::Str
 
 bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) (timeoutMs * sanitizerSlowdown);
-
-    while (! done() && juce::Time::getMillisecondCounter() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-
-    return done();
+    return runMessageLoopUntil (done, timeoutMs * sanitizerSlowdown) || done();
 }
 
 void pumpMessages (int milliseconds)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-    pumpUntil ([end] { return juce::Time::getMillisecondCounter() >= end; }, milliseconds + 1000);
+    runMessageLoopFor (milliseconds);
 }
 
 ScopedScreenHeight::ScopedScreenHeight (int height)
