@@ -12,7 +12,7 @@
 #include "ui/editor/VantorAudioProcessorEditor.h"
 #include "ui/toolkit/platform/ScreenHeight.h"
 
-#include <X11/Xlib.h>
+#include "X11Display.h"
 
 #include <cstdio>
 
@@ -79,7 +79,8 @@ namespace sonoveil::bench
     public:
         EditorBenchSetUp()
         {
-            XSetErrorHandler (ignoreXError);
+            // A console program on a bare X server must not be ended by its harmless errors.
+            sonoveil::test::x11::ignoreServerErrors();
 
             // The product's editor, as the plug-in's entry point registers it (none: JUCE's generic one).
             sonoveil::registerEditorFactory (&VantorAudioProcessorEditor::create);
@@ -126,9 +127,6 @@ namespace sonoveil::bench
         void forgetUsers() const { programFolder.getChildFile ("Presets").deleteFile(); }
 
     private:
-        // A console program on a bare X server must not be ended by its harmless errors (BadAtom).
-        static int ignoreXError (Display*, XErrorEvent*) { return 0; }
-
         const juce::TemporaryFile scratch;
         juce::File programFolder;
     };

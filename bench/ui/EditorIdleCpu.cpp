@@ -16,9 +16,6 @@
 
 #include "EditorBenchSupport.h"
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <sys/resource.h>
 
 #include <cstdio>
@@ -64,27 +61,6 @@ namespace
         std::printf ("\n");
         std::fflush (stdout);
     }
-
-    /** What a window manager does when it iconifies or restores a window (ICCCM): sets the
-        window's WM_STATE and unmaps or maps it, on a connection of its own. */
-    void setIconicAsWindowManager (juce::Component& window, bool iconic)
-    {
-        auto* display = XOpenDisplay (nullptr);
-        const auto handle = (Window) (juce::pointer_sized_uint) window.getPeer()->getNativeHandle();
-        const auto wmState = XInternAtom (display, "WM_STATE", False);
-        const long state[2] = { iconic ? IconicState : NormalState, None };
-        XChangeProperty (display, handle, wmState, wmState, 32, PropModeReplace, (const unsigned char*) state, 2);
-
-        if (iconic)
-            XUnmapWindow (display, handle);
-        else
-            XMapWindow (display, handle);
-
-        XCloseDisplay (display);   // flushes
-    }
-
-    // A console program on a bare X server must not be ended by its harmless errors (BadAtom).
-    int ignoreXError (Display*, XErrorEvent*) { return 0; }
 }
 
 int main (int argc, char** argv)
@@ -92,13 +68,11 @@ int main (int argc, char** argv)
     const auto seconds = argc > 1 ? juce::jmax (1, std::atoi (argv[1])) : 30;
 
     // A window manager has made WM_STATE before any program starts, and JUCE looks it up only
-    // when it starts. The connection stays open, as a window manager's does: Xvfb forgets its
-    // atoms when its last client leaves.
-    auto* windowManager = XOpenDisplay (nullptr);
-    XInternAtom (windowManager, "WM_STATE", False);
+    // when it starts; the bench plays the window manager's part in iconifying (Xvfb runs none).
+    sonoveil::test::x11::prepareWindowManagerAtoms();
+    sonoveil::test::x11::Display windowManager;
 
     const juce::ScopedJuceInitialiser_GUI juce;
-    XSetErrorHandler (ignoreXError);
     const EditorBenchSetUp setUp;
 
     {
@@ -110,10 +84,10 @@ int main (int argc, char** argv)
         reportResident ("studio");   // not prepared: ui_resident_memory_bench has the figure at 48 kHz
 
         window->setMinimised (true);
-        setIconicAsWindowManager (*window, true);
+        windowManager.setIconic (window->getWindowHandle(), true);
         measure ("minimised", seconds, hiddenTargetPercent);
 
-        setIconicAsWindowManager (*window, false);
+        windowManager.setIconic (window->getWindowHandle(), false);
         runMessageLoop (1000);
         window->setVisible (false);
         measure ("hidden", seconds, hiddenTargetPercent);
@@ -143,6 +117,5 @@ int main (int argc, char** argv)
         measure ("floor hid", seconds);
     }
 
-    XCloseDisplay (windowManager);
     return 0;
 }
