@@ -110,32 +110,40 @@ bool isStandInAnswer (const juce::var& answer)
     return dynamic_cast<const StandInAnswer*> (answer.getDynamicObject()) != nullptr;
 }
 
+namespace
+{
+    /** An answer of the service as the client reads it (see `callEndpoint`): void when no whole
+        answer came, else its JSON object, or the stand-in for an answer that cannot be used. */
+    juce::var readAnswer (const sonoveil::platform::HttpsResponse& response)
+    {
+        using Outcome = sonoveil::platform::HttpsResponse::Outcome;
+
+        // A body that broke off would parse as something it is not.
+        if (response.outcome != Outcome::complete && response.outcome != Outcome::tooLong)
+            return {};
+
+        auto answer = response.outcome == Outcome::complete ? juce::JSON::parse (juce::String::createStringFromData (response.body.getData(), static_cast<int> (response.body.getSize()))) : juce::var();
+
+        if (answer.getDynamicObject() == nullptr)
+        {
+            // The service was reached and answered with something else (a proxy's error page,
+            // garbage, a flood): a fault of the server, not of the user's connection.
+            auto* standIn = new StandInAnswer();
+            standIn->setProperty ("status_code", response.statusCode >= 400 ? response.statusCode : unusableAnswerStatus);
+            return juce::var (standIn);
+        }
+
+        if (auto* object = answer.getDynamicObject(); ! object->hasProperty ("status_code"))
+            object->setProperty ("status_code", response.statusCode);
+
+        return answer;
+    }
+}
+
 juce::var callEndpoint (const juce::String& endpoint, const juce::String& body, bool post, bool)
 {
-    using Outcome = sonoveil::platform::HttpsResponse::Outcome;
-
     // The client name is query text; encoded, no value can add parameters or change the path.
-    const auto response = sendToService (endpoint + juce::URL::addEscapeChars (clientName, true), body, post);
-
-    // A body that broke off would parse as something it is not.
-    if (response.outcome != Outcome::complete && response.outcome != Outcome::tooLong)
-        return {};
-
-    auto answer = response.outcome == Outcome::complete ? juce::JSON::parse (juce::String::createStringFromData (response.body.getData(), static_cast<int> (response.body.getSize()))) : juce::var();
-
-    if (answer.getDynamicObject() == nullptr)
-    {
-        // The service was reached and answered with something else (a proxy's error page,
-        // garbage, a flood): a fault of the server, not of the user's connection.
-        auto* standIn = new StandInAnswer();
-        standIn->setProperty ("status_code", response.statusCode >= 400 ? response.statusCode : unusableAnswerStatus);
-        return juce::var (standIn);
-    }
-
-    if (auto* object = answer.getDynamicObject(); ! object->hasProperty ("status_code"))
-        object->setProperty ("status_code", response.statusCode);
-
-    return answer;
+    return readAnswer (sendToService (endpoint + juce::URL::addEscapeChars (clientName, true), body, post));
 }
 
 juce::var callEndpoint (const juce::String& endpoint,
@@ -265,7 +273,47 @@ juce::var getHalvernUpdateCheckParams (const UserData& record)
                          { "current_img_id", record.img_id } });
 }
 
+namespace
+{
+    DownloadReport reportOf (const sonoveil::platform::HttpsResponse& response)
+    {
+        using Outcome = sonoveil::platform::HttpsResponse::Outcome;
+
+        DownloadReport report;
+        report.status = response.statusCode;
+
+        if (response.outcome == Outcome::failed || response.outcome == Outcome::interrupted)
+        {
+            report.outcome = DownloadReport::Outcome::noAnswer;
+        }
+        else if (response.statusCode >= 400)
+        {
+            // The page about the failure is read as the service's answers are, for its request id.
+            report.outcome = DownloadReport::Outcome::errorStatus;
+            int status = -1, returnCode = -1;
+            juce::String message;
+            handleResponse (readAnswer (response), report.execId, status, returnCode, message);
+        }
+        else if (response.outcome == Outcome::complete && response.statusCode >= 200 && response.statusCode <= 299)
+        {
+            report.outcome = DownloadReport::Outcome::received;
+        }
+        else
+        {
+            report.outcome = DownloadReport::Outcome::incomplete;
+        }
+
+        return report;
+    }
+}
+
 juce::MemoryBlock downloadToMemoryBlock (juce::String& url, int& length)
+{
+    DownloadReport report;
+    return downloadToMemoryBlock (url, length, report);
+}
+
+juce::MemoryBlock downloadToMemoryBlock (juce::String& url, int& length, DownloadReport& report)
 {
     juce::MemoryBlock result;
 
@@ -284,6 +332,7 @@ juce::MemoryBlock downloadToMemoryBlock (juce::String& url, int& length)
         request.maximumBytes = settings.maximumDownloadBytes - result.getSize();
 
         const auto response = sonoveil::platform::performHttpsRequest (request);
+        report = reportOf (response);
 
         // An error status is a page about the failure, never the file.
         if (response.outcome == sonoveil::platform::HttpsResponse::Outcome::failed

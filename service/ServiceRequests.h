@@ -97,12 +97,44 @@ namespace corvex
     juce::var getHalvernUpdateCheck (const UserData& record);
     juce::var getHalvernUpdateCheckParams (const UserData& record);
 
+    /** How the last attempt of a download ended, for telling the user what went wrong. */
+    struct DownloadReport
+    {
+        enum class Outcome
+        {
+            /** The file came with a success status and ended where it said it would, or said
+                nothing of its length; whether it is whole is `downloadSucceeded`'s to say. */
+            received,
+            /** No answer came, or the connection broke off in the middle of the file: as far as
+                anyone can tell, the way to the server failed. */
+            noAnswer,
+            /** The server answered with an error status (400 and above) instead of the file. */
+            errorStatus,
+            /** What came is no whole file: the server ended it before the length it announced,
+                it was longer than the client takes, or the answer was neither the file nor an
+                error. */
+            incomplete
+        };
+
+        Outcome outcome = Outcome::noAnswer;
+
+        /** The HTTP status of the last answer; 0 when none came. */
+        int status = 0;
+
+        /** The request id ("exec_id") that an error answer carried, read as the service's
+            answers are read; empty when it carried none (a server's or a proxy's own page). */
+        juce::String execId;
+    };
+
     /** Downloads a file named by an answer with a plain GET. An "http://" address is rewritten
         to "https://" in `url` itself. Does nothing when `length` is above 0. A download that
         opens without announcing a length is tried up to five times, one that cannot be opened
         (no connection, an error status) once. `length` receives the last announced length (-1
         for none); the download succeeded only when it is above 0 and equals the block's size,
-        which the caller checks. */
+        which the caller checks. `report` receives how the last attempt ended. */
+    juce::MemoryBlock downloadToMemoryBlock (juce::String& url, int& length, DownloadReport& report);
+
+    /** The same, for a caller that needs no more than the bytes. */
     juce::MemoryBlock downloadToMemoryBlock (juce::String& url, int& length);
 
     /** Whether a download of `downloadToMemoryBlock` is whole: an announced length above 0

@@ -162,21 +162,30 @@ void PullClientThread::run()
     int genericReturnCode = -1;
     bool newProfile = false;
     bool saved = false;
-    bool damaged = false;
+    DownloadFault fault;
 
     // Downloads the profile into memory and stores it whole; false when the run was cancelled
     // meanwhile (nothing is written then and nothing is reported).
-    const auto fetchAndStore = [this, &damaged] (juce::String url, const juce::File& file, bool& stored)
+    const auto fetchAndStore = [this, &fault] (juce::String url, const juce::File& file, bool& stored)
     {
         int length = -1;
-        const auto profile = downloadToMemoryBlock (url, length);
+        DownloadReport report;
+        const auto profile = downloadToMemoryBlock (url, length, report);
 
         if (cancelled.load())
             return false;
 
-        // Told apart from a failed write, which is the disk's fault, not the download's.
-        damaged = ! downloadSucceeded (profile, length) || ! profiles::isReadableProfile (profile.getData(), profile.getSize());
-        stored = store.load() != nullptr && ! damaged && profiles::storeProfile (file, profile);
+        // Each told apart from a failed write, which is the disk's fault, not the download's.
+        using Outcome = DownloadReport::Outcome;
+
+        if (report.outcome == Outcome::noAnswer)
+            fault = { DownloadFault::Kind::noAnswer, 0, {} };
+        else if (report.outcome == Outcome::errorStatus)
+            fault = { DownloadFault::Kind::errorStatus, report.status, report.execId };
+        else if (! downloadSucceeded (profile, length) || ! profiles::isReadableProfile (profile.getData(), profile.getSize()))
+            fault = { DownloadFault::Kind::damaged, 0, {} };
+
+        stored = store.load() != nullptr && fault.kind == DownloadFault::Kind::none && profiles::storeProfile (file, profile);
         return true;
     };
 
@@ -232,7 +241,7 @@ void PullClientThread::run()
     }
 
     delivery.post (cancelled, callback, answer.execId, answer.status, answer.returnCode, genericStatus,
-                   genericReturnCode, answer.message, newProfile, saved, damaged);
+                   genericReturnCode, answer.message, newProfile, saved, fault);
 }
 
 //==================================================================================================

@@ -182,15 +182,38 @@ namespace corvex
         SOFA file whose enciphered form deciphers again, and renamed into place. A file already
         under the id counts as present only when it deciphers to a readable SOFA file. A failed or
         cancelled download changes no file and no record. `newProfile`: a new profile was
-        offered; `saved`: it is in the folder and recorded; `damaged`: its download broke off or
-        its bytes are no readable profile, so nothing could be saved. */
+        offered; `saved`: it is in the folder and recorded; `fault`: why its download brought no
+        profile to save. */
     class PullClientThread : public juce::Thread
     {
     public:
+        /** What went wrong with the download of an offered profile. */
+        struct DownloadFault
+        {
+            enum class Kind
+            {
+                /** Nothing: no download ran, or it brought a readable profile. */
+                none,
+                /** No answer came, or the connection broke off. */
+                noAnswer,
+                /** The server answered with an error status. */
+                errorStatus,
+                /** The profile arrived cut short, or its bytes are no readable profile. */
+                damaged
+            };
+
+            Kind kind = Kind::none;
+
+            /** With `errorStatus`: the HTTP status, and the request id the answer carried (empty
+                when it carried none). */
+            int status = 0;
+            juce::String execId;
+        };
+
         using Callback = std::function<void (const juce::String& execId, int status, int returnCode,
                                              int genericStatus, int genericReturnCode,
                                              const juce::String& message, bool newProfile, bool saved,
-                                             bool damaged)>;
+                                             const DownloadFault& fault)>;
 
         PullClientThread();
         ~PullClientThread() override;

@@ -305,6 +305,8 @@ HttpsResponse performHttpsRequest (const HttpsRequest& request)
 
         if (result == CURLE_OK)
             response.outcome = HttpsResponse::Outcome::complete;
+        else if (result == CURLE_PARTIAL_FILE && transfer.finalHeadersReceived)
+            response.outcome = HttpsResponse::Outcome::cutShort;
         else if (transfer.finalHeadersReceived)
             response.outcome = HttpsResponse::Outcome::interrupted;
         else

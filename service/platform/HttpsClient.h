@@ -50,8 +50,12 @@ namespace sonoveil::platform
             /** An answer came but was longer than `maximumBytes`; nothing of it is returned
                 except the status. */
             tooLong,
-            /** The headers of the final answer arrived but its body broke off. */
+            /** The headers of the final answer arrived but then the connection broke (a reset, a
+                time-out, an abort). */
             interrupted,
+            /** The other side closed the connection before the body reached the length it
+                announced: the answer came, cut short. */
+            cutShort,
             complete
         };
 

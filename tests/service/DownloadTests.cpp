@@ -139,6 +139,49 @@ TEST_F (DownloadTest, FetchesHttpsOnly)
         EXPECT_EQ (request["scheme"].toString(), "https") << "the plain listener was reached";
 }
 
+TEST_F (DownloadTest, ReportsHowTheLastAttemptEnded)
+{
+    using Outcome = corvex::DownloadReport::Outcome;
+
+    struct Case
+    {
+        const char* what;
+        const char* answer;
+        Outcome outcome;
+        int status;
+        const char* execId;
+    };
+
+    const std::vector<Case> cases {
+        { "whole", R"({"size": 5000})", Outcome::received, 200, "" },
+        { "no length, five times", R"({"size": 3000, "length": "chunked"})", Outcome::received, 200, "" },
+        { "closed before its announced length", R"({"size": 1000, "length": 3000})", Outcome::incomplete, 200, "" },
+        { "broken off by a reset", R"({"size": 5000, "reset": 1000})", Outcome::noAnswer, 200, "" },
+        { "dropped unanswered", R"({"drop": true})", Outcome::noAnswer, 0, "" },
+        { "a redirect with nowhere to go", R"({"status": 304, "text": ""})", Outcome::incomplete, 304, "" },
+        { "the service's error", R"({"status": 500, "json": {"exec_id": "d7", "status_code": 500}})", Outcome::errorStatus, 500, "d7" },
+        { "an error page", R"({"status": 503, "text": "<html>busy</html>"})", Outcome::errorStatus, 503, "" },
+        { "not found, the id without a status", R"({"status": 404, "json": {"exec_id": "d8"}})", Outcome::errorStatus, 404, "d8" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        service->reset();
+        service->setAnswers ("/files/profile", c.answer);
+
+        juce::String url = service->getOrigin() + "/files/profile";
+        int length = -1;
+        corvex::DownloadReport report;
+        report.execId = "stale";
+        corvex::downloadToMemoryBlock (url, length, report);
+
+        EXPECT_EQ (report.outcome, c.outcome);
+        EXPECT_EQ (report.status, c.status);
+        EXPECT_EQ (report.execId, juce::String (c.execId));
+    }
+}
+
 TEST_F (DownloadTest, PositiveLengthArgumentMeansNoRequest)
 {
     service->setAnswers ("/files/profile", R"({"size": 10})");

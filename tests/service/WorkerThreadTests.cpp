@@ -315,7 +315,7 @@ TEST_F (RoadOfOneRequest, PersonalisedProfileFromEMailToStoredFile)
     pull.worker.email = ada;
     pull.worker.store = fixture.store.get();
     ASSERT_TRUE (step (pull, [] (const juce::String&, int code, int, int genericStatus, int genericReturnCode,
-                                 const juce::String&, bool newProfile, bool saved, bool)
+                                 const juce::String&, bool newProfile, bool saved, const corvex::PullClientThread::DownloadFault&)
     {
         EXPECT_EQ (code, 200);
         EXPECT_EQ (genericStatus, -1);
@@ -334,7 +334,7 @@ TEST_F (RoadOfOneRequest, PersonalisedProfileFromEMailToStoredFile)
     service->reset();
     service->setAnswers ("/pull-client/v1.1", json (R"({"status_code": 200, "urls": [{"hrtf_id": "hrtf_ada_1", "hrtf_url": ")"
                                                         + origin + R"(/files/hrtf_ada_1.sofa"}]})"));
-    ASSERT_TRUE (step (pull, [] (const juce::String&, int, int, int, int, const juce::String&, bool newProfile, bool saved, bool)
+    ASSERT_TRUE (step (pull, [] (const juce::String&, int, int, int, int, const juce::String&, bool newProfile, bool saved, const corvex::PullClientThread::DownloadFault&)
     {
         EXPECT_FALSE (newProfile);
         EXPECT_FALSE (saved);
@@ -355,7 +355,7 @@ TEST_F (RoadOfOneRequest, GenericProfileFromEMailToStoredFile)
     pull.worker.generic = true;
     pull.worker.store = fixture.store.get();
     ASSERT_TRUE (step (pull, [] (const juce::String&, int code, int, int genericStatus, int genericReturnCode,
-                                 const juce::String&, bool newProfile, bool saved, bool)
+                                 const juce::String&, bool newProfile, bool saved, const corvex::PullClientThread::DownloadFault&)
     {
         EXPECT_EQ (code, 200);
         EXPECT_EQ (genericStatus, 200);
@@ -394,7 +394,7 @@ protected:
         owner.worker.email = ada;
         owner.worker.generic = generic;
         owner.worker.store = fixture.store.get();
-        owner.worker.callback = [&] (const juce::String&, int, int, int genericStatus, int, const juce::String&, bool newProfile, bool saved, bool)
+        owner.worker.callback = [&] (const juce::String&, int, int, int genericStatus, int, const juce::String&, bool newProfile, bool saved, const corvex::PullClientThread::DownloadFault&)
         {
             result = { true, genericStatus, newProfile, saved };
         };

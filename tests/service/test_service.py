@@ -23,7 +23,9 @@ ANSWER members (all optional):
   or a number to announce instead of the real length, which truncates the body),
   delay (seconds before answering), trickle (seconds between single bytes of the body),
   redirect (a Location; status 302 unless given),
-  headers (extra header members), drop (close without answering).
+  headers (extra header members), drop (close without answering),
+  reset (announce the whole length, send that many bytes of the body, then break the connection
+  off with a TCP reset, as a failing network does).
 Unknown paths get 404 with an empty JSON object.
 
 It exits when stdin closes, so it never outlives the test that started it.
@@ -36,6 +38,7 @@ import os
 import shutil
 import socket
 import ssl
+import struct
 import subprocess
 import sys
 import threading
@@ -183,7 +186,18 @@ class Handler(BaseHTTPRequestHandler):
             self.send_header(name, value)
 
         mode = answer.get("length", "exact")
-        if mode == "none":
+        if "reset" in answer:
+            self.send_header("Content-Length", str(len(payload)))
+            self.end_headers()
+            self.wfile.write(payload[:int(answer["reset"])])
+            self.wfile.flush()
+            self.close_connection = True
+            # Time for the client to read what came (a reset makes the receiver drop unread data).
+            time.sleep(0.2)
+            # No TLS close and no FIN: closing with a zero linger time sends a reset.
+            self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            socket.socket.close(self.connection)
+        elif mode == "none":
             self.send_header("Connection", "close")
             self.end_headers()
             self.wfile.write(payload)

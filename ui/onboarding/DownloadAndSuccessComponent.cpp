@@ -17,6 +17,22 @@ namespace
 
     // The value the first successful answer sets, from which the animation counts on.
     constexpr double answeredProgress = 0.3;
+
+    /** Why an offered profile is not in place, in the words of the service's other failures. */
+    juce::String unsavedText (const corvex::PullClientThread::DownloadFault& fault)
+    {
+        using Kind = corvex::PullClientThread::DownloadFault::Kind;
+
+        switch (fault.kind)
+        {
+            case Kind::noAnswer:    return onboarding::connectionMessage;
+            case Kind::errorStatus: return onboarding::serviceErrorText (fault.status, fault.execId);
+            case Kind::damaged:     return damagedText;
+            case Kind::none:        break;
+        }
+
+        return notSavedText;
+    }
 }
 
 DownloadAndSuccessComponent::DownloadAndSuccessComponent (const AssetsLoader& loader, int height,
@@ -60,9 +76,10 @@ DownloadAndSuccessComponent::DownloadAndSuccessComponent (const AssetsLoader& lo
     showLines (LineSet::progress, "Contacting server.");
 
     pullClientThread->callback = [this] (const juce::String& execId, int status, int returnCode, int genericStatus,
-                                         int genericReturnCode, const juce::String&, bool, bool saved, bool damaged)
+                                         int genericReturnCode, const juce::String&, bool, bool saved,
+                                         const corvex::PullClientThread::DownloadFault& fault)
     {
-        profileAnswered (execId, status, returnCode, genericStatus, genericReturnCode, saved, damaged);
+        profileAnswered (execId, status, returnCode, genericStatus, genericReturnCode, saved, fault);
     };
     statusCheckThread->callback = [this] (const juce::String&, int status, int, const juce::String&)
     {
@@ -204,7 +221,8 @@ void DownloadAndSuccessComponent::showError (const juce::String& text)
 }
 
 void DownloadAndSuccessComponent::profileAnswered (const juce::String& execId, int status, int returnCode,
-                                                   int genericStatus, int genericReturnCode, bool saved, bool damaged)
+                                                   int genericStatus, int genericReturnCode, bool saved,
+                                                   const corvex::PullClientThread::DownloadFault& fault)
 {
     if (requestedGeneric)
     {
@@ -217,7 +235,7 @@ void DownloadAndSuccessComponent::profileAnswered (const juce::String& execId, i
             progress = answeredProgress;
 
             if (! saved)
-                showError (damaged ? damagedText : notSavedText);
+                showError (unsavedText (fault));
         }
     }
     else if (status == -1 || returnCode == -1)
@@ -235,7 +253,7 @@ void DownloadAndSuccessComponent::profileAnswered (const juce::String& execId, i
         progress = answeredProgress;
 
         if (! saved)
-            showError (damaged ? damagedText : notSavedText);
+            showError (unsavedText (fault));
     }
     else if (returnCode == 5)
     {

@@ -107,7 +107,7 @@ private:
     void completeDownload();
     bool isCurrent() const;
     void profileAnswered (const juce::String& execId, int status, int returnCode, int genericStatus,
-                          int genericReturnCode, bool saved, bool damaged);
+                          int genericReturnCode, bool saved, const corvex::PullClientThread::DownloadFault& fault);
     void closeCheckAnswered (int status);
 
     /** The kind of profile the running or last request asked for. */

@@ -834,6 +834,77 @@ TEST_F (DownloadTest, AServerErrorPageAndADamagedDownloadSayWhatHappened)
     }
 }
 
+TEST_F (DownloadTest, AFailedProfileDownloadSaysWhatWentWrong)
+{
+    const auto support = onboarding::getSupportAddress();
+    const auto profileSize = (int) getSofaFixture().getSize();
+
+    // The first half of the profile, served whole under its own length.
+    const juce::TemporaryFile half;
+    {
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (getSofaFixture().loadFileAsData (bytes));
+        ASSERT_TRUE (half.getFile().replaceWithData (bytes.getData(), bytes.getSize() / 2));
+    }
+
+    struct Case
+    {
+        const char* what;
+        juce::String fileAnswer;
+        juce::String message;
+    };
+
+    const std::vector<Case> cases {
+        { "500 with the service's request id", json (R"({"exec_id": "d500", "status_code": 500, "message": "storage down"})", R"("status": 500)"),
+          "Internal server error. Please contact support at " + support + ". Your support ID is : d500" },
+        { "500 with an HTML page", R"({"status": 500, "text": "<html><body>Internal Server Error</body></html>"})",
+          "Internal server error. Please contact support at " + support },
+        { "no answer", R"({"delay": 5})", onboarding::connectionMessage },
+        { "connection broken off mid-body", fileAnswer (getSofaFixture(), R"("reset": 2000)"), onboarding::connectionMessage },
+        { "body shorter than its announced length", fileAnswer (getSofaFixture(), R"("length": )" + juce::String (profileSize * 2)),
+          damagedText },
+        { "a truncated profile", fileAnswer (half.getFile()), damagedText },
+        { "no profile at all", R"({"size": 4000})", damagedText },
+    };
+
+    // A download unanswered for two seconds has timed out.
+    auto settings = service->makeClientSettings();
+    settings.downloadDeadlineMs = 2000;
+    const ScopedServiceSettings shortDownloads (settings);
+
+    addRecord (bob, { { "id", "generic_old" }, { "hrtf_id", "hrtf_old" } });
+
+    for (const bool generic : { false, true })
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (generic ? "generic: " : "personal: ") + c.what);
+            service->reset();
+            answerProfile (generic, "profile_new", c.fileAnswer);
+            requests.clear();
+
+            auto screen = makeDownloadScreen();
+            screen->genericProfile = generic;
+            screen->setInfo (bob);
+            screen->existingUser = true;
+            screen->setVisible (true);
+            ASSERT_TRUE (pumpUntil ([&] { return ! screen->busy; }, 10000));
+
+            EXPECT_EQ (textOf (screen->messageText), c.message);
+            EXPECT_EQ (requestsTo ("/files/profile"), 1);
+            EXPECT_TRUE (screen->errorShown);
+            EXPECT_EQ (screen->retryButton.getParentComponent(), screen.get());
+            EXPECT_EQ (screen->closeButton.getParentComponent(), screen.get());
+            EXPECT_TRUE (requests.empty());
+
+            // Nothing of a bad answer is kept.
+            EXPECT_FALSE (fixture.getProgramFolder().getChildFile ("profile_new").exists());
+            EXPECT_EQ (record (bob).id, "generic_old");
+            EXPECT_EQ (record (bob).hrtf_id, "hrtf_old");
+        }
+    }
+}
+
 TEST_F (DownloadTest, TheCrossAfterAFailureLeavesAsTheRecordCallsFor)
 {
     struct Case
