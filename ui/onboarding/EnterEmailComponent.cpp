@@ -80,11 +80,11 @@ EnterEmailComponent::EnterEmailComponent (const AssetsLoader& loader, int height
         pinRequestFinished (execId, status, returnCode, text);
     };
 
-    slowRequestNotice.onTimeout = [this]
+    slowRequestNotice.show = [this] (const juce::String& text)
     {
         if (busy)
         {
-            setMessage (onboarding::waitingForServerText);
+            setMessage (text);
             messageShown = true;
             repaint();
         }
@@ -177,7 +177,7 @@ void EnterEmailComponent::requestPin()
     else
     {
         setControlsEnabled (false);
-        slowRequestNotice.startTimer (onboarding::slowRequestNoticeMs);
+        slowRequestNotice.requestStarted();
         pinRequestWorker.email = info;
         pinRequestWorker.personal = false;
         pinRequestWorker.store.exchange (&store);
@@ -192,7 +192,7 @@ void EnterEmailComponent::requestPin()
 void EnterEmailComponent::pinRequestFinished (const juce::String& execId, int status, int returnCode, const juce::String& serviceMessage)
 {
     setControlsEnabled (true);
-    slowRequestNotice.stopTimer();
+    slowRequestNotice.requestEnded();
     setMessage ({});
 
     if (status == -1 || returnCode == -1)

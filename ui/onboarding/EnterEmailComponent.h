@@ -2,10 +2,10 @@
 
 #include "service/Workers/ServiceThreads.h"
 #include "ui/onboarding/GradientBackgroundComponent.h"
+#include "ui/onboarding/OnboardingText.h"
 #include "ui/onboarding/UpdateNotices.h"
 #include "ui/toolkit/BoldTextEditor.h"
 #include "ui/toolkit/ButtonLookAndFeels.h"
-#include "ui/toolkit/OneShotTimer.h"
 #include "ui/toolkit/TextEditorComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -60,7 +60,7 @@ public:
     static constexpr int maximumLength = 39;
 
 private:
-    OneShotTimer slowRequestNotice;
+    onboarding::SlowRequestNotice slowRequestNotice;
 
     void setControlsEnabled (bool enabled);
     void setMessage (const juce::String& text);

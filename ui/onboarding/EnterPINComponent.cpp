@@ -60,6 +60,12 @@ EnterPINComponent::EnterPINComponent (const AssetsLoader& loader, int height, co
     {
         pinRequestFinished (execId, status, returnCode, text);
     };
+
+    slowRequestNotice.show = [this] (const juce::String& text)
+    {
+        if (busy)
+            setMessage (text);
+    };
 }
 
 EnterPINComponent::~EnterPINComponent()
@@ -104,6 +110,7 @@ void EnterPINComponent::visibilityChanged()
     }
     else
     {
+        slowRequestNotice.requestEnded();
         setControlsEnabled (true);
         automaticRequest = false;
     }
@@ -174,6 +181,10 @@ void EnterPINComponent::startStatusCheck()
 
 void EnterPINComponent::startPinRequest()
 {
+    // The known user of new-image mode has only this request to wait for on this screen.
+    if (newImageMode)
+        slowRequestNotice.requestStarted();
+
     pinRequestWorker.email = info;
     pinRequestWorker.personal = newImageMode;
     pinRequestWorker.store.exchange (&store);
@@ -275,6 +286,8 @@ void EnterPINComponent::resendPin()
 void EnterPINComponent::pinRequestFinished (const juce::String& execId, int status, int returnCode, const juce::String& serviceMessage)
 {
     setControlsEnabled (true);
+    slowRequestNotice.requestEnded();
+    setMessage ({});
 
     if (status == -1 || returnCode == -1)
     {

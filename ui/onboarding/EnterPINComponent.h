@@ -2,6 +2,7 @@
 
 #include "service/Workers/ServiceThreads.h"
 #include "ui/onboarding/GradientBackgroundComponent.h"
+#include "ui/onboarding/OnboardingText.h"
 #include "ui/toolkit/BoldTextEditor.h"
 #include "ui/toolkit/ButtonLookAndFeels.h"
 #include "ui/toolkit/TextEditorComponent.h"
@@ -17,7 +18,8 @@ namespace corvex
     and presses "Next"; the screen logs in, runs a status check that the worker merges into the
     user's record, and from that record asks the manager for the profile download or the QR-code
     screen. "Resend PIN" asks for a new PIN. In new-image mode (a known user wants a new ear
-    photograph) the PIN is requested as soon as the screen shows.
+    photograph) the PIN is requested as soon as the screen shows, and after a few seconds without
+    an answer to that request the message line says that the screen waits for the server.
 
     One request at a time; results arrive on the message thread; destroying the screen aborts a
     request in flight and drops its result. Message thread only. */
@@ -62,6 +64,8 @@ public:
     static constexpr int maximumAttempts = 10;
 
 private:
+    onboarding::SlowRequestNotice slowRequestNotice;
+
     void setControlsEnabled (bool enabled);
     void setMessage (const juce::String& text);
     void startStatusCheck();

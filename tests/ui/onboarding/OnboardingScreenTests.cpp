@@ -411,6 +411,39 @@ TEST_F (PinTest, AFailedStatusCheckIsRepeatedWithoutANewLogin)
     EXPECT_EQ (requests[0].view, View::downloadAfterSignIn);
 }
 
+TEST_F (PinTest, ANewImageRequestUnansweredSaysSoAndFreesTheControlsWhenItFails)
+{
+    fixture.addUser (ada, { { "hrtf_id", "h1" } });
+
+    // Accepted and never answered: the client gives up after its time-out without data.
+    auto settings = service->makeClientSettings (6000);
+    const ScopedServiceSettings slowToGiveUp (settings);
+    service->setAnswers (credentialPath, json (R"({"status_code": 200})", R"("delay": 30)"));
+
+    const auto start = juce::Time::getMillisecondCounter();
+    auto screen = show (true);
+    ASSERT_TRUE (pumpUntil ([&] { return requestsTo (credentialPath) == 1; }));
+    EXPECT_TRUE (screen->busy);
+    EXPECT_FALSE (screen->nextButton.isEnabled());
+    EXPECT_EQ (textOf (screen->message), "");
+
+    ASSERT_TRUE (pumpUntil ([&] { return textOf (screen->message).isNotEmpty(); }, onboarding::slowRequestNoticeMs + 2000));
+    const auto shownAfter = juce::Time::getMillisecondCounter() - start;
+    EXPECT_EQ (textOf (screen->message), onboarding::waitingForServerText);
+    EXPECT_GE (shownAfter, (juce::uint32) onboarding::slowRequestNoticeMs);
+    EXPECT_TRUE (screen->busy);
+    EXPECT_FALSE (screen->resendButton.isEnabled());
+    EXPECT_FALSE (screen->pinField.isEnabled());
+
+    // The request times out: the failure's own words, and the screen is usable again.
+    ASSERT_TRUE (pumpUntil ([&] { return ! screen->busy; }, 10000));
+    EXPECT_EQ (textOf (screen->message), connectionText);
+    EXPECT_TRUE (screen->nextButton.isEnabled());
+    EXPECT_TRUE (screen->resendButton.isEnabled());
+    EXPECT_TRUE (screen->pinField.isEnabled());
+    EXPECT_TRUE (fixture.load (ada).hrtf_id == "h1") << "new-image mode never removes the user";
+}
+
 TEST_F (PinTest, ResendAndClose)
 {
     // A first-time user (made by the e-mail screen): closing goes back to the e-mail screen,
