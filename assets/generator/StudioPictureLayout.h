@@ -49,8 +49,8 @@ namespace sonoveil::assetgen::studio
         static const std::vector<Box> controls {
             { 284.0f, 444.0f, 70.0f, 23.0f },
             { 364.0f, 444.0f, 79.0f, 23.0f },
-            { 453.0f, 444.0f, 199.0f, 23.0f },
-            { 662.0f, 444.0f, 79.0f, 23.0f },
+            { 453.0f, 444.0f, 234.0f, 23.0f },
+            { 697.0f, 444.0f, 79.0f, 23.0f },
         };
         return controls;
     }
