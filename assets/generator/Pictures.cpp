@@ -524,8 +524,11 @@ namespace
 
         // Those behind the desk first, the smaller (farther) first among them; then the desk; then
         // the ones reaching below its top edge, which stand beside the listener, in front of it.
-        const auto nearerThanDesk = [deskTop] (int i) { return studio::overlayInBackground (studio::speakerBoxes[i]).y
-                                                               + studio::overlayInBackground (studio::speakerBoxes[i]).h > deskTop; };
+        const auto nearerThanDesk = [deskTop] (int i)
+        {
+            const auto box = studio::overlayInBackground (studio::speakerBoxes[i]);
+            return box.y + box.h > deskTop;
+        };
         std::stable_sort (order.begin(), order.end(), [&] (int a, int b)
         {
             if (nearerThanDesk (a) != nearerThanDesk (b))
