@@ -1,5 +1,6 @@
 #include "Pictures.h"
 #include "Random.h"
+#include "StudioPictureLayout.h"
 #include "TutorialCutOuts.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -11,6 +12,7 @@
 #include <exception>
 #include <cstring>
 #include <map>
+#include <numeric>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -155,14 +157,17 @@ namespace
     {
         switch (look)
         {
-            case Look::disabled: return { Colour (0xff3a3b3e), Colour (0xff505255), Colour (0xff2c2d30), Colour (0xff6a6c70) };
+            // Switched off: one dark, grey tone with no drivers, so it covers a loudspeaker
+            // drawn beneath and reads as a shape in the shadow, not as a loudspeaker.
+            case Look::disabled: return { Colour (0xff1b1c1e), Colour (0xff1b1c1e), Colour (0xff1b1c1e), Colour (0xff1b1c1e) };
             case Look::hovered:  return { Colour (0xff8d98a6), Colour (0xffb9c3cf), Colour (0xff5d6773), Colour (0xffe4ebf3) };
             case Look::muted:    return { Colour (0xff6e2a2a), Colour (0xffa63c3c), Colour (0xff4a1c1c), Colour (0xffe06a6a) };
             case Look::soloed:   return { Colour (0xff5f6a1e), Colour (0xffa3b534), Colour (0xff3d4512), Colour (0xffdbe86a) };
             case Look::plain:    break;
         }
 
-        return { Colour (0xff24272c), Colour (0xff383c43), Colour (0xff15171a), Colour (0xff8a929c) };
+        // Playing: a light cabinet face with dark cones, so it stands out from the walls.
+        return { Colour (0xff4b515a), Colour (0xff747c87), Colour (0xff1c1f23), Colour (0xffc4ccd6) };
     }
 
     void drawDriver (Graphics& g, juce::Point<float> centre, float radius, const SpeakerColours& c)
@@ -177,11 +182,20 @@ namespace
         g.fillEllipse (circle (radius * 0.28f));
     }
 
-    /** A loudspeaker cabinet seen at an angle: `side` > 0 shows its right flank, < 0 its left,
-        `below` > 0 shows its underside (a height loudspeaker seen from the listening position). */
-    void drawLoudspeaker (Graphics& g, Area area, Look look, float side, float below, bool centreSpeaker)
+    /** The outline of a loudspeaker cabinet seen at an angle, in its area: `side` > 0 shows its
+        right flank, < 0 its left, `below` > 0 shows its underside (a height loudspeaker seen from
+        the listening position). Every look of a loudspeaker is drawn from this one shape, so an
+        overlay of one look covers the loudspeaker drawn in another exactly. */
+    struct CabinetShape
     {
-        const auto c = coloursOf (look);
+        Area front;
+        Path flank, bottom;
+        float corner;
+    };
+
+    CabinetShape cabinetShape (Area area, float side, float below)
+    {
+        CabinetShape shape;
         const auto depth = std::abs (side) * area.getWidth() * 0.22f;
         const auto under = below * area.getHeight() * 0.16f;
         auto front = area.reduced (area.getWidth() * 0.04f, area.getHeight() * 0.03f);
@@ -190,26 +204,45 @@ namespace
 
         if (depth > 0.5f)
         {
-            Path flank;
             const auto x = side >= 0 ? front.getRight() : front.getX();
             const auto dx = side >= 0 ? depth : -depth;
-            flank.addQuadrilateral (x, front.getY(), x + dx, front.getY() + depth * 0.35f,
-                                    x + dx, front.getBottom() - depth * 0.35f, x, front.getBottom());
-            g.setColour (c.cabinet.darker (0.4f));
-            g.fillPath (flank);
+            shape.flank.addQuadrilateral (x, front.getY(), x + dx, front.getY() + depth * 0.35f,
+                                          x + dx, front.getBottom() - depth * 0.35f, x, front.getBottom());
         }
 
         if (under > 0.5f)
+            shape.bottom.addQuadrilateral (front.getX(), front.getBottom(), front.getRight(), front.getBottom(),
+                                           front.getRight() - under * 0.5f, front.getBottom() + under,
+                                           front.getX() + under * 0.5f, front.getBottom() + under);
+
+        shape.front = front;
+        shape.corner = std::min (front.getWidth(), front.getHeight()) * 0.08f;
+        return shape;
+    }
+
+    void drawLoudspeaker (Graphics& g, Area area, Look look, float side, float below, bool centreSpeaker)
+    {
+        const auto c = coloursOf (look);
+        const auto shape = cabinetShape (area, side, below);
+        const auto& front = shape.front;
+        const auto corner = shape.corner;
+
+        if (look == Look::disabled)
         {
-            Path bottom;
-            bottom.addQuadrilateral (front.getX(), front.getBottom(), front.getRight(), front.getBottom(),
-                                     front.getRight() - under * 0.5f, front.getBottom() + under,
-                                     front.getX() + under * 0.5f, front.getBottom() + under);
-            g.setColour (c.cabinet.darker (0.6f));
-            g.fillPath (bottom);
+            // One flat silhouette: no seam or driver of the loudspeaker beneath shows through.
+            Path silhouette (shape.flank);
+            silhouette.addPath (shape.bottom);
+            silhouette.addRoundedRectangle (front, corner);
+            g.setColour (c.front);
+            g.fillPath (silhouette);
+            return;
         }
 
-        const auto corner = std::min (front.getWidth(), front.getHeight()) * 0.08f;
+        g.setColour (c.cabinet.darker (0.4f));
+        g.fillPath (shape.flank);
+        g.setColour (c.cabinet.darker (0.6f));
+        g.fillPath (shape.bottom);
+
         g.setGradientFill (juce::ColourGradient (c.front, front.getX(), front.getY(), c.cabinet, front.getRight(), front.getBottom(), false));
         g.fillRoundedRectangle (front, corner);
         g.setColour (c.rim.withAlpha (0.6f));
@@ -261,12 +294,9 @@ namespace
         return Look::plain;
     }
 
-    /** The loudspeaker of a surround picture's name ("Larkroom_surround_716_LSH_muted"). */
-    void drawSurroundSpeaker (Graphics& g, const std::string& name, const std::string& group, Area area)
+    /** A loudspeaker of the 7.1.6 picture ("LSH") in one look, filling its area. */
+    void drawSurroundSpeaker (Graphics& g, const std::string& position, Look look, Area area)
     {
-        const auto base = std::string ("Larkroom_surround_716_");
-        const auto rest = name.substr (base.size());
-        const auto position = rest.substr (0, rest.find ('_'));
         const bool left = position[0] == 'L' && position != "LFE";
         const bool right = position[0] == 'R';
         const bool height = position.size() == 3 && position.back() == 'H';
@@ -274,7 +304,14 @@ namespace
                        || position == "LSH" || position == "RSH" || position == "LRH" || position == "RRH";
         // Loudspeakers beside and behind the listener are seen turned, from their inner flank.
         const float side = rear ? (left ? 1.0f : right ? -1.0f : 0.0f) : 0.0f;
-        drawLoudspeaker (g, area, lookOf (group), side, height ? 1.0f : 0.0f, position == "C");
+        drawLoudspeaker (g, area, look, side, height ? 1.0f : 0.0f, position == "C");
+    }
+
+    /** The position in a surround picture's name ("Larkroom_surround_716_LSH_muted" gives "LSH"). */
+    std::string surroundPositionOf (const std::string& name)
+    {
+        const auto rest = name.substr (std::strlen ("Larkroom_surround_716_"));
+        return rest.substr (0, rest.find ('_'));
     }
 
     //==============================================================================================
@@ -410,7 +447,7 @@ namespace
 
         const auto screen = Area (w * 0.3f, h * 0.17f).withCentre ({ w * 0.5f, top - h * 0.1f });
         g.setColour (Colour (0xff0d0e10));
-        g.fillRect (Area (w * 0.02f, h * 0.1f).withCentre ({ w * 0.5f, top - h * 0.02f }));
+        g.fillRect (Area (w * 0.02f, top - (screen.getBottom() - h * 0.01f)).withPosition (w * 0.49f, screen.getBottom() - h * 0.01f));
         g.fillRoundedRectangle (screen.expanded (h * 0.006f), h * 0.006f);
         g.setGradientFill (juce::ColourGradient (Colour (0xff15305c), screen.getX(), screen.getY(),
                                                  Colour (0xff0a1730), screen.getRight(), screen.getBottom(), false));
@@ -427,20 +464,21 @@ namespace
                               row.getWidth() * (float) random.between (0.3, 0.7), row.getHeight() / 12.0f));
         }
 
+        // The interface lays its controls over the desk (the view bar, the layout box and the
+        // Ambience slider), so its faders are drawn in tones close to the desk's own: bright
+        // caps would stand out between the controls' words.
         for (int i = 0; i < 16; ++i)
         {
             const auto x = w * (0.2f + 0.6f * ((float) i + 0.5f) / 16.0f);
-            g.setColour (Colour (0xff0a0a0b));
+            g.setColour (Colour (0xff1a1b1e));
             g.fillRect (Area (w * 0.003f, deskShare * h * 0.5f).withCentre ({ x, top + deskShare * h * 0.45f }));
-            g.setColour (Colour (0xffc9ccd2));
+            g.setColour (Colour (0xff34363b));
             g.fillRect (Area (w * 0.012f, h * 0.012f).withCentre ({ x, top + deskShare * h * (0.3f + 0.3f * (float) random.uniform()) }));
         }
     }
 
-    /** A mix room with the loudspeakers of a format; `speakersDrawnOver` leaves only their
-        places (floor marks), for the loudspeaker pictures the interface puts there. */
-    void drawRoom (Graphics& g, float w, float h, const std::string& format, bool speakersDrawnOver,
-                   const std::string& seed, float deskShare)
+    /** A mix room with the loudspeakers of a format. */
+    void drawRoom (Graphics& g, float w, float h, const std::string& format, const std::string& seed, float deskShare)
     {
         const auto view = drawRoomShell (g, w, h, seed);
         auto speakers = loudspeakersOf (format);
@@ -452,14 +490,6 @@ namespace
         for (const auto& speaker : speakers)
         {
             const auto [centre, size] = view.place (speaker);
-
-            if (speakersDrawnOver)
-            {
-                g.setColour (juce::Colours::black.withAlpha (0.25f));
-                g.fillEllipse (Area (size * 0.9f, size * 0.2f).withCentre (centre.translated (0, size * 0.75f)));
-                continue;
-            }
-
             const auto side = speaker.azimuth < -60 ? 1.0f : speaker.azimuth > 60 ? -1.0f : 0.0f;
             const auto centreSpeaker = speaker.azimuth == 0 && speaker.elevation == 0;
             const auto area = speaker.sub ? Area (size * 0.9f, size * 0.9f).withCentre (centre)
@@ -479,13 +509,81 @@ namespace
         drawDesk (g, w, h, deskShare);
     }
 
+    /** The 7.1.6 room behind the loudspeaker page: each loudspeaker in its playing look exactly
+        where the page lays its overlays, drawn from the same shape as the overlays' looks. */
+    void drawSurroundBackground (Graphics& g, float w, float h, const std::string& seed)
+    {
+        drawRoomShell (g, w, h, seed);
+        const auto deskShare = 0.12f;
+        const auto deskTop = h * (1.0f - deskShare);
+        bool deskDrawn = false;
+
+        const auto scale = (float) studio::backgroundScale;
+        std::vector<int> order (studio::numSpeakers);
+        std::iota (order.begin(), order.end(), 0);
+
+        // Those behind the desk first, the smaller (farther) first among them; then the desk; then
+        // the ones reaching below its top edge, which stand beside the listener, in front of it.
+        const auto nearerThanDesk = [deskTop] (int i)
+        {
+            const auto box = studio::overlayInBackground (studio::speakerBoxes[i]);
+            return box.y + box.h > deskTop;
+        };
+        std::stable_sort (order.begin(), order.end(), [&] (int a, int b)
+        {
+            if (nearerThanDesk (a) != nearerThanDesk (b))
+                return nearerThanDesk (b);
+
+            return studio::speakerBoxes[a].w * studio::speakerBoxes[a].h < studio::speakerBoxes[b].w * studio::speakerBoxes[b].h;
+        });
+
+        for (const int i : order)
+        {
+            if (nearerThanDesk (i) && ! deskDrawn)
+            {
+                drawDesk (g, w, h, deskShare);
+                deskDrawn = true;
+            }
+
+            const std::string position = studio::speakerNames[i];
+            const auto box = studio::overlayInBackground (studio::speakerBoxes[i]);
+            const Area area (box.x, box.y, box.w, box.h);
+            const bool height = position.back() == 'H';
+            const bool onFloor = ! height && position != "LFE" && position != "C";   // C stands on the subwoofer
+
+            if (onFloor)
+            {
+                // A stand down to the floor, and its shadow.
+                const auto foot = area.getBottom() + area.getHeight() * 0.45f;
+                g.setColour (juce::Colours::black.withAlpha (0.3f));
+                g.fillEllipse (Area (area.getWidth() * 0.9f, area.getHeight() * 0.08f).withCentre ({ area.getCentreX(), foot }));
+                g.setColour (Colour (0xff111214));
+                g.fillRect (Area (area.getCentreX() - area.getWidth() * 0.04f, area.getBottom() - scale,
+                                  area.getWidth() * 0.08f, foot - area.getBottom() + scale));
+            }
+            else if (height)
+            {
+                // A short bracket up to the wall or ceiling.
+                g.setColour (Colour (0xff111214));
+                g.fillRect (Area (area.getCentreX() - area.getWidth() * 0.03f, area.getY() - area.getHeight() * 0.12f,
+                                  area.getWidth() * 0.06f, area.getHeight() * 0.12f + scale));
+            }
+
+            drawSurroundSpeaker (g, position, Look::plain, area);
+        }
+
+        if (! deskDrawn)
+            drawDesk (g, w, h, deskShare);
+    }
+
     //==============================================================================================
     // Headphones.
     enum class Fit { overEar, onEar, inEar };
 
     Fit fitOf (const std::string& name)
     {
-        for (const char* inEar : { "XelentoRemote", "iSine_10", "iSine_20", "LCD_i3", "LCD_i4" })
+        // The catalogue's "In-Ear" models (Model4 is "Generic In-Ear Monitor") and the other in-ears.
+        for (const char* inEar : { "XelentoRemote", "Euclid", "Model4", "iSine_10", "iSine_20", "LCD_i3", "LCD_i4" })
             if (name == inEar)
                 return Fit::inEar;
 
@@ -820,11 +918,11 @@ namespace
         if (group == "scrim" || group == "tutorial")
             drawScrim (g, tourPageOf (name));
         else if (startsWith (group, "speaker_"))
-            drawSurroundSpeaker (g, name, group, Area (w, h));
+            drawSurroundSpeaker (g, surroundPositionOf (name), lookOf (group), Area (w, h));
         else if (startsWith (group, "symbol_"))
             drawSymbol (g, name, group, w, h);
         else if (group == "room")
-            drawRoom (g, w, h, name.substr (std::strlen ("Surround_Room_"), name.rfind ("_2x") - std::strlen ("Surround_Room_")), false, name, 0.14f);
+            drawRoom (g, w, h, name.substr (std::strlen ("Surround_Room_"), name.rfind ("_2x") - std::strlen ("Surround_Room_")), name, 0.14f);
         else if (group == "headphone")
             drawHeadphone (g, name, w, h);
         else if (group == "glow")
@@ -842,11 +940,11 @@ namespace
         else if (name == "ear_png")
             drawEar (g, w, h);
         else if (name == "Larkroom_surround_background_716_2x")
-            drawRoom (g, w, h, "714", true, name, 0.12f);
+            drawSurroundBackground (g, w, h, name);
         else if (name == "Larkroom_ControlView")
-            drawRoom (g, w, h, "714", false, name, 0.3f);
+            drawRoom (g, w, h, "714", name, 0.3f);
         else if (group == "studio")
-            drawRoom (g, w, h, "714", false, name, 0.14f);
+            drawRoom (g, w, h, "714", name, 0.14f);
         else
             throw std::logic_error ("nothing draws " + name);
 

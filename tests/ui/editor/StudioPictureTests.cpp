@@ -1,5 +1,7 @@
 #include "ui/editor/VantorAudioProcessorEditor.h"
 
+#include "assets/generator/StudioPictureLayout.h"
+
 #include "EditorTestSupport.h"
 #include "UiTestSupport.h"
 #include "../studio/StudioTestSupport.h"
@@ -180,6 +182,53 @@ TEST_F (PictureFixture, TheLayoutMarksTheMissingLoudspeakersOfThePicture)
     box.setSelectedItemIndex (15, juce::sendNotificationSync);   // Custom: the input's 7.1.6
     EXPECT_FALSE (page.speakers[15]->inactive);
     EXPECT_TRUE (page.speakers[8]->inactive);
+}
+
+TEST_F (PictureFixture, ThePicturesAreDrawnForTheOverlaysAndControlsWhereTheInterfacePutsThem)
+{
+    // The asset generator draws the loudspeakers and keeps the calm bands by its own table of
+    // these places; here they are read off the catalogue and the editor.
+    namespace layout = sonoveil::assetgen::studio;
+    const auto asRectangle = [] (const layout::Box& b) { return juce::Rectangle<float> (b.x, b.y, b.w, b.h); };
+
+    auto& page = *picture.currentStudio->speakerPages.front();
+    int look = 0;
+
+    for (int slot = 0; slot < (int) page.speakers.size(); ++slot)
+    {
+        if (page.speakers[(size_t) slot]->getParentComponent() == nullptr)
+            continue;   // no loudspeaker in the picture (Lw, Rw)
+
+        SCOPED_TRACE ("slot " + std::to_string (slot));
+        ASSERT_LT (look, layout::numSpeakers);
+        const auto overlay = layout::overlayInBackground (layout::speakerBoxes[look++]);
+        EXPECT_EQ ((page.speakers[(size_t) slot]->getBounds() * layout::backgroundScale).toString(), asRectangle (overlay).toNearestInt().toString());
+    }
+
+    EXPECT_EQ (look, layout::numSpeakers);
+
+    // The view bar at the full studio height, with "Watch Video" showing.
+    setVideoLink ("https://video.example/larkroom");
+    picture.enableOrDisableVideoButton();
+    editor->updateButtonLocations();
+    const auto inPicture = [this] (juce::Component& c) { return picture.getLocalArea (c.getParentComponent(), c.getBounds()); };
+    const std::vector<juce::Rectangle<int>> bar { inPicture (editor->hideStudioButton), inPicture (editor->hideControlsButton),
+                                                  inPicture (picture.pageControl), inPicture (picture.watchVideoButton) };
+    ASSERT_EQ (bar.size(), layout::viewBarControls().size());
+
+    for (size_t i = 0; i < bar.size(); ++i)
+        EXPECT_EQ (bar[i].toString(), asRectangle (layout::viewBarControls()[i]).toNearestInt().toString()) << "view bar control " << i;
+
+    // The Main tab's controls over its room picture.
+    auto& menu = editor->studioMenu;
+    auto& tab = menu.mainTab;
+    const auto inMenu = [&menu] (juce::Component& c) { return menu.getLocalArea (c.getParentComponent(), c.getBounds()); };
+    const std::vector<juce::Rectangle<int>> controls { inMenu (tab.caption), inMenu (tab.infoButton), inMenu (tab.layoutComboBox),
+                                                       inMenu (tab.ambienceSlider), inMenu (tab.ambienceToggle) };
+    ASSERT_EQ (controls.size(), layout::roomPictureControls().size());
+
+    for (size_t i = 0; i < controls.size(); ++i)
+        EXPECT_EQ (controls[i].toString(), asRectangle (layout::roomPictureControls()[i]).toNearestInt().toString()) << "Main tab control " << i;
 }
 
 TEST_F (PictureFixture, EachPictureIsDecodedWhenItsPageIsFirstShownAndOnlyTheShowingPageAndItsNeighboursAreKept)

@@ -4,7 +4,8 @@
 // not respond. The service is the local HTTPS test service. The road: first start on the e-mail
 // screen, e-mail, PIN, QR code, the photograph reported processed, the profile download, the
 // success page, the studio rendering the new personalised profile (a tone in, a binaural pair
-// out), and the guided tour to its end. Every step leaves a picture of the screen under
+// out), the guided tour to its end, and the loudspeakers of the studio picture in stereo, 5.1,
+// 7.1.4 and 7.1.6. Every step leaves a picture of the screen under
 // SONOVEIL_ROAD_ARTEFACTS/standalone, and the program folder it ends with is left at
 // SONOVEIL_ROAD_ARTEFACTS/data for the plug-in's road, which starts where this one ends.
 
@@ -186,7 +187,8 @@ protected:
         }
     }
 
-    /** What the display shows of the window, as a PNG named by the step. */
+    /** What the display shows of the window, as a PNG named by the step; the picture is kept
+        in `lastShot`, in the window's coordinates. */
     void screenshot (const juce::String& step)
     {
         pumpMessages (150);   // the peer's repaint
@@ -199,11 +201,31 @@ protected:
             for (int x = 0; x < bounds.getWidth(); ++x)
                 image.setPixelAt (x, y, juce::Colour (pixels[(size_t) (y * bounds.getWidth() + x)]));
 
+        lastShot = image;
         const auto file = shots.getChildFile (juce::String (++shotNumber).paddedLeft ('0', 2) + "-" + step + ".png");
         file.deleteFile();
         juce::FileOutputStream stream (file);
         ASSERT_TRUE (stream.openedOk());
         ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
+    }
+
+    /** Mean luminance (0 to 1) of the last screenshot over the middle half of a component. */
+    double shownBrightness (const juce::Component& component)
+    {
+        const auto inWindow = component.getScreenBounds() - window->getScreenPosition();
+        const auto middle = inWindow.reduced (inWindow.getWidth() / 4, inWindow.getHeight() / 4).getIntersection (lastShot.getBounds());
+        double sum = 0;
+
+        for (int y = middle.getY(); y < middle.getBottom(); ++y)
+        {
+            for (int x = middle.getX(); x < middle.getRight(); ++x)
+            {
+                const auto c = lastShot.getPixelAt (x, y);
+                sum += (0.2126 * c.getRed() + 0.7152 * c.getGreen() + 0.0722 * c.getBlue()) / 255.0;
+            }
+        }
+
+        return middle.isEmpty() ? 0.0 : sum / (double) (middle.getWidth() * middle.getHeight());
     }
 
     /** A 1 kHz tone at -12 dBFS on the first input only, for two seconds through the device the
@@ -292,6 +314,7 @@ protected:
     juce::Array<juce::var> clicks;
     juce::File artefacts, dataFolder, shots;
     int shotNumber = 0;
+    juce::Image lastShot;
     std::unique_ptr<juce::PropertiesFile> settingsFile;
     std::unique_ptr<StandaloneFilterWindow> window;
 };
@@ -451,6 +474,50 @@ TEST_F (StandaloneRoad, FromFirstStartToTheEndOfTheTour)
         ASSERT_TRUE (e.tutorial.isVisible());
         playTour ("replay", false);
         screenshot ("studio");
+    }
+
+    {
+        SCOPED_TRACE ("the Surround view in stereo, 5.1, 7.1.4 and 7.1.6");
+        // Every loudspeaker of the layout shows in the picture of the room; the ones it leaves out
+        // are switched off, darker by far.
+        ASSERT_EQ (e.studioBackground.currentPage, 0);
+        auto& box = e.studioMenu.mainTab.layoutComboBox;
+        auto& page = *e.studioBackground.currentStudio->speakerPages.front();
+        const auto before = box.getSelectedItemIndex();
+        const std::pair<int, const char*> layouts[] { { 0, "stereo" }, { 3, "5.1" }, { 13, "7.1.4" }, { 14, "7.1.6" } };
+
+        for (const auto& [item, name] : layouts)
+        {
+            SCOPED_TRACE (name);
+            box.setSelectedItemIndex (item, juce::sendNotificationSync);
+            screenshot (juce::String ("surround-") + name);
+            double dimmestPlaying = 1.0, brightestOff = 0.0;
+            int playing = 0;
+
+            for (const auto& speaker : page.speakers)
+            {
+                if (speaker->getParentComponent() == nullptr)
+                    continue;
+
+                const auto brightness = shownBrightness (*speaker);
+
+                if (speaker->inactive)
+                {
+                    brightestOff = std::max (brightestOff, brightness);
+                }
+                else
+                {
+                    ++playing;
+                    dimmestPlaying = std::min (dimmestPlaying, brightness);
+                }
+            }
+
+            std::cout << name << ": " << playing << " loudspeakers playing, the dimmest at brightness " << dimmestPlaying
+                      << ", the brightest switched off at " << brightestOff << std::endl;
+            EXPECT_GT (dimmestPlaying, 2.0 * brightestOff);
+        }
+
+        box.setSelectedItemIndex (before, juce::sendNotificationSync);
     }
 
     // Where each click fell, for the plug-in's road.
