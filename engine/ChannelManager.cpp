@@ -214,9 +214,8 @@ void ChannelManager::initialize (const juce::dsp::ProcessSpec& spec, int resampl
     output.setSize (6, maximumBlock);
     output.clear();
 
-    const int rampLength = (int) std::lround (sonoveil::switchRampSeconds * sampleRate);
-    roomGain.setLength (rampLength);
-    delayMix.setLength (rampLength);
+    roomGain.setLength ((int) std::lround (sonoveil::switchRampSeconds * sampleRate));
+    delayMix.setLength ((int) std::lround (sonoveil::delaySwitchRampSeconds * sampleRate));
     snapRoom = snapDelay = true;
 
     delay.prepare ({ spec.sampleRate, spec.maximumBlockSize, 1 }); // on the input

@@ -70,9 +70,10 @@ private:
 
     The room path has outputs of its own and the delay is crossfaded, so that a change of the
     ambience, its bypass or the delay bypass during playback moves over a short ramp
-    (`sonoveil::switchRampSeconds`) instead of stepping; the first block after `initialize` takes
-    the settings at once. The room filters and the delay line run while bypassed, so that their
-    return continues the current signal.
+    (`sonoveil::switchRampSeconds`; for the delay bypass `sonoveil::delaySwitchRampSeconds`)
+    instead of stepping; the first block after `initialize` takes the settings at once. The room
+    filters and the delay line run while bypassed, so that their return continues the current
+    signal.
 
     Loads are queued on the renderer's loader, whose thread makes the filters while the audio
     thread keeps the old ones, then crossfades. `initialize` applies what is queued and allocates;

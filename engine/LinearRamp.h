@@ -8,6 +8,12 @@ namespace sonoveil
     value: short enough to feel instant, long enough that the change adds no step of its own. */
 inline constexpr double switchRampSeconds = 0.01;
 
+/** The crossfade of the loudspeaker delays' bypass. It acts on the strips' inputs, ahead of the
+    room responses, so the room switches later than the direct sound; where the two partly cancel,
+    the sum swells during the fade by about that lag over the fade's length. A settings toggle
+    can take the longer fade. */
+inline constexpr double delaySwitchRampSeconds = 0.05;
+
 /** A value that moves to each new target in a straight line over a fixed number of samples,
     starting from wherever it is. Audio thread; no allocation. */
 class LinearRamp

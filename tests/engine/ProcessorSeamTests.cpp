@@ -4,6 +4,7 @@
 
 #include "ProcessorTestSupport.h"
 #include "../limiter/LimiterTestSupport.h"
+#include "../limiter/TruePeakMeter.h"
 
 #include <AllocationCounter.h>
 #include <Sanitized.h>

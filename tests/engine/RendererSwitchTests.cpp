@@ -18,7 +18,14 @@ namespace
     constexpr int changeAt = 47 * blockSize;    // about 0.25 s in, on a block boundary
     constexpr int total = 94 * blockSize;       // about 0.5 s
     constexpr int steadyWindow = 2400;          // 50 ms of settled output on each side
-    constexpr int period = rate / 1000;         // one period of the tone
+
+    // The room's loudspeaker delays are 2 and 3 ms: whole periods of 1 kHz, which they leave as
+    // it was. At 7/6 kHz the 3 ms delay turns the tone over and the 2 ms one by 120 degrees. At
+    // 1.5 kHz the 3 ms delay turns it over and so do the 400 samples by which the harness's room
+    // response follows the direct sound: the delays' fade acts on the strips' inputs, so the room
+    // switches 400 samples after the direct sound, and where the two partly cancel the sum
+    // swells during the fade by about that lag over the fade's length.
+    constexpr double delayTones[] = { 7000.0 / 6.0, 1500.0 };
 
     struct RendererState
     {
@@ -38,6 +45,10 @@ namespace
         // parts partly cancel swells a little on the way: 20 %.
         float allowed = 1.05f;
         int tonedChannels = 8; // host channels carrying the tone
+        double toneHz = 1000.0;
+        // When set (below 0): the most the switch may step beyond the tone's own step, in dBFS,
+        // in place of `allowed`.
+        float beyondOwnDb = 0.0f;
     };
 
     RendererState playing()
@@ -55,16 +66,16 @@ namespace
         return state;
     }
 
-    /** A 1 kHz tone at -20 dBFS on the first host channels, each with a phase of its own, so
-        that any change of routing changes the pair (in 7.1.4 the fourth is the LFE). */
-    juce::AudioBuffer<float> tones (int channels)
+    /** A tone at -20 dBFS on the first host channels, each with a phase of its own, so that
+        any change of routing changes the pair (in 7.1.4 the fourth is the LFE). */
+    juce::AudioBuffer<float> tones (int channels, double frequency)
     {
         juce::AudioBuffer<float> input (16, total);
         input.clear();
 
         for (int channel = 0; channel < channels; ++channel)
             for (int i = 0; i < total; ++i)
-                input.setSample (channel, i, 0.1f * (float) std::sin (juce::MathConstants<double>::twoPi * 1000.0 * i / rate
+                input.setSample (channel, i, 0.1f * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * i / rate
                                                                       + 0.9 * channel));
 
         return input;
@@ -117,9 +128,14 @@ TEST (RendererSwitches, NoChangeDuringPlaybackStepsBeyondTheSignalsOwnStep)
         { "ambience bypass off", [] (RendererState& s) { s.settings.ambienceBypassed = true; },
           [] (RendererState& s) { s.settings.ambienceBypassed = false; }, false },
         { "ambience 40 to 80 %", [] (RendererState&) {}, [] (RendererState& s) { s.settings.ambience = 0.8f; }, true },
-        { "loudspeaker delays on", [] (RendererState& s) { s.settings.speakerDelaysBypassed = true; },
-          [] (RendererState& s) { s.settings.speakerDelaysBypassed = false; }, false },
-        { "loudspeaker delays off", [] (RendererState&) {}, [] (RendererState& s) { s.settings.speakerDelaysBypassed = true; }, false },
+        { "loudspeaker delays on, 7/6 kHz", [] (RendererState& s) { s.settings.speakerDelaysBypassed = true; },
+          [] (RendererState& s) { s.settings.speakerDelaysBypassed = false; }, false, 1.05f, 8, delayTones[0], -50.0f },
+        { "loudspeaker delays off, 7/6 kHz", [] (RendererState&) {}, [] (RendererState& s) { s.settings.speakerDelaysBypassed = true; },
+          false, 1.05f, 8, delayTones[0], -50.0f },
+        { "loudspeaker delays on, 1.5 kHz", [] (RendererState& s) { s.settings.speakerDelaysBypassed = true; },
+          [] (RendererState& s) { s.settings.speakerDelaysBypassed = false; }, false, 1.05f, 8, delayTones[1], -50.0f },
+        { "loudspeaker delays off, 1.5 kHz", [] (RendererState&) {}, [] (RendererState& s) { s.settings.speakerDelaysBypassed = true; },
+          false, 1.05f, 8, delayTones[1], -50.0f },
         { "balance 0 to +2 dB", [] (RendererState&) {}, [] (RendererState& s) { s.settings.balanceDb = 2.0f; }, true },
         { "balance -2 dB bypassed", [] (RendererState& s) { s.settings.balanceDb = -2.0f; },
           [] (RendererState& s) { s.settings.balanceDb = -2.0f; s.settings.balanceBypassed = true; }, false },
@@ -132,7 +148,7 @@ TEST (RendererSwitches, NoChangeDuringPlaybackStepsBeyondTheSignalsOwnStep)
         { "master gain bypass on", [] (RendererState& s) { s.settings.masterGainDb = -6.0f; },
           [] (RendererState& s) { s.settings.masterGainDb = -6.0f; s.settings.masterGainBypassed = true; }, false },
         { "master gain bypass off", [] (RendererState& s) { s.settings.masterGainDb = -6.0f; s.settings.masterGainBypassed = true; },
-          [] (RendererState& s) { s.settings.masterGainDb = -6.0f; }, false },
+          [] (RendererState& s) { s.settings.masterGainDb = -6.0f; s.settings.masterGainBypassed = false; }, false },
         { "master gain 0 to -6 dB", [] (RendererState&) {}, [] (RendererState& s) { s.settings.masterGainDb = -6.0f; }, true },
         { "limiter input gain 0 to -6 dB", [] (RendererState& s) { s.settings.limiterBypassed = false; },
           [] (RendererState& s) { s.settings.limiterBypassed = false; s.settings.limiterInputGainDb = -6.0f; }, true },
@@ -149,42 +165,53 @@ TEST (RendererSwitches, NoChangeDuringPlaybackStepsBeyondTheSignalsOwnStep)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const auto input = tones (c.tonedChannels);
+        const auto input = tones (c.tonedChannels, c.toneHz);
         auto before = playing();
         c.before (before);
         auto after = before;
         c.after (after);
 
-        harness.renderer.setSurroundLayout (before.layout, false);
-        harness.lfeCutoff = before.lfeCutoff;
-        harness.lfeBypass = before.lfeBypass;
-        harness.install(); // a fresh start: the pending EQ, no history
-
-        juce::AudioBuffer<float> output (2, total), buffer (16, blockSize);
-
-        for (int start = 0; start < total; start += blockSize)
+        // Plays the tone from a fresh start (the pending EQ, no history), switching to `to` at
+        // `changeAt`.
+        const auto play = [&] (const RendererState& to)
         {
-            if (start == changeAt)
+            harness.renderer.setSurroundLayout (before.layout, false);
+            harness.lfeCutoff = before.lfeCutoff;
+            harness.lfeBypass = before.lfeBypass;
+            harness.install();
+
+            juce::AudioBuffer<float> output (2, total), buffer (16, blockSize);
+
+            for (int start = 0; start < total; start += blockSize)
             {
-                harness.renderer.setSurroundLayout (after.layout, false);
-                harness.lfeCutoff = after.lfeCutoff;
-                harness.lfeBypass = after.lfeBypass;
+                if (start == changeAt)
+                {
+                    harness.renderer.setSurroundLayout (to.layout, false);
+                    harness.lfeCutoff = to.lfeCutoff;
+                    harness.lfeBypass = to.lfeBypass;
+                }
+
+                for (int channel = 0; channel < 16; ++channel)
+                    buffer.copyFrom (channel, 0, input, channel, start, blockSize);
+
+                harness.renderer.processBlock (buffer, blockSize, start < changeAt ? before.settings : to.settings);
+                output.copyFrom (0, start, buffer, 0, 0, blockSize);
+                output.copyFrom (1, start, buffer, 1, 0, blockSize);
             }
 
-            for (int channel = 0; channel < 16; ++channel)
-                buffer.copyFrom (channel, 0, input, channel, start, blockSize);
+            return output;
+        };
 
-            harness.renderer.processBlock (buffer, blockSize, start < changeAt ? before.settings : after.settings);
-            output.copyFrom (0, start, buffer, 0, 0, blockSize);
-            output.copyFrom (1, start, buffer, 1, 0, blockSize);
-        }
+        const auto unchanged = play (before);
+        const auto output = play (after);
 
-        // The switch must change what is heard, or there is nothing to measure.
+        // The switch must change what is heard, or there is nothing to measure: the settled
+        // output after it departs from the output of the same moments without it.
         float change = 0.0f;
         for (int ear = 0; ear < 2; ++ear)
-            for (int i = 0; i < period; ++i)
-                change = juce::jmax (change, std::abs (output.getSample (ear, total - period + i)
-                                                       - output.getSample (ear, changeAt - period + i)));
+            for (int i = total - steadyWindow; i < total; ++i)
+                change = juce::jmax (change, std::abs (output.getSample (ear, i) - unchanged.getSample (ear, i)));
+        std::printf ("[ switch   ] %-32s changes the output by %.1f dBFS\n", c.name, toDb (change));
         ASSERT_GT (change, 1.0e-3f);
 
         for (const int order : { 1, 2 })
@@ -196,11 +223,14 @@ TEST (RendererSwitches, NoChangeDuringPlaybackStepsBeyondTheSignalsOwnStep)
                                           largestDifference (output, total - steadyWindow, total, order));
             const float during = largestDifference (output, changeAt, total, order);
 
-            std::printf ("[ switch   ] %-30s difference %d: own %.1f dBFS, beyond own %.1f dBFS\n", c.name, order,
+            std::printf ("[ switch   ] %-32s difference %d: own %.1f dBFS, beyond own %.1f dBFS\n", c.name, order,
                          toDb (own), toDb (during - own));
 
-            EXPECT_LE (during, c.allowed * own) << "difference " << order << ": own " << toDb (own) << " dBFS, beyond own "
-                                            << toDb (during - own) << " dBFS";
+            if (c.beyondOwnDb < 0.0f)
+                EXPECT_LE (toDb (during - own), c.beyondOwnDb) << "difference " << order << ": own " << toDb (own) << " dBFS";
+            else
+                EXPECT_LE (during, c.allowed * own) << "difference " << order << ": own " << toDb (own) << " dBFS, beyond own "
+                                                << toDb (during - own) << " dBFS";
         }
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// Shared helpers of the limiter tests: owning handles, the engine's configuration, test signals
-// and an independent true-peak measurement.
+// Shared helpers of the limiter tests: owning handles, the engine's configuration and test
+// signals. The true-peak reference is TruePeakMeter.h.
 
 #include "limiter/PKL_Library.h"
 
@@ -184,121 +184,6 @@ inline double samplePeak (const std::vector<double>& x, size_t from = 0, size_t 
         p = std::max (p, std::abs (x[i]));
     return p;
 }
-
-//==============================================================================
-/** Independent true-peak measurement: 8x oversampling with a Kaiser-windowed sinc of 2 x 64
-    taps per phase, then a parabola through the largest oversampled value and its neighbours.
-    Its own under-read is checked by a test; it is not the limiter's estimator. */
-class TruePeakMeter
-{
-public:
-    static constexpr int factor = 8;
-    static constexpr int halfTaps = 64;
-
-    TruePeakMeter()
-    {
-        const double beta = 8.0;
-        const double norm = besselI0 (beta);
-        taps.resize ((size_t) factor * 2 * halfTaps);
-
-        for (int phase = 0; phase < factor; ++phase)
-            for (int j = 0; j < 2 * halfTaps; ++j)
-            {
-                // Tap j weighs input n + 1 - halfTaps + j for the point n + phase / factor.
-                const double t = (double) (j - halfTaps + 1) - (double) phase / factor;
-                const double sinc = t == 0.0 ? 1.0 : std::sin (pi * t) / (pi * t);
-                const double r = t / (double) halfTaps;
-                const double w = std::abs (r) >= 1.0 ? 0.0 : besselI0 (beta * std::sqrt (1.0 - r * r)) / norm;
-                taps[(size_t) (phase * 2 * halfTaps + j)] = sinc * w;
-            }
-    }
-
-    /** Largest magnitude of the band-limited waveform over samples [from, to). */
-    double measure (const std::vector<double>& x, size_t from = 0, size_t to = SIZE_MAX) const
-    {
-        to = std::min (to, x.size());
-        double best = samplePeak (x, from, to);
-        double values[factor + 2];
-
-        for (size_t n = from; n < to; ++n)
-        {
-            // Stretches far below the sample peak cannot hold the true peak.
-            const double next = n + 1 < x.size() ? x[n + 1] : 0.0;
-            if (std::max (std::abs (x[n]), std::abs (next)) < 0.4 * best)
-                continue;
-
-            // Points n - 1/8 ... n + 1; phase 0 is the sample itself.
-            values[0] = std::abs (interpolate (x, (long) n - 1, factor - 1));
-            values[1] = std::abs (x[n]);
-            for (int k = 1; k < factor; ++k)
-                values[k + 1] = std::abs (interpolate (x, (long) n, k));
-            values[factor + 1] = std::abs (next);
-
-            // A parabola through the largest point and its neighbours refines the peak.
-            for (int k = 1; k <= factor; ++k)
-            {
-                const double y0 = values[k - 1], y1 = values[k], y2 = values[k + 1];
-                double v = y1;
-
-                if (y1 >= y0 && y1 >= y2)
-                {
-                    const double den = y0 - 2.0 * y1 + y2;
-                    if (den < 0.0)
-                    {
-                        const double d = 0.5 * (y0 - y2) / den;
-                        v = y1 - 0.25 * (y0 - y2) * d;
-                    }
-                }
-
-                best = std::max (best, v);
-            }
-        }
-
-        return best;
-    }
-
-private:
-    double interpolate (const std::vector<double>& x, long n, int phase) const
-    {
-        const double* t = taps.data() + (size_t) phase * 2 * halfTaps;
-        const long first = n + 1 - halfTaps;
-        double a0 = 0.0, a1 = 0.0, a2 = 0.0, a3 = 0.0;
-
-        if (first >= 0 && first + 2 * halfTaps <= (long) x.size())
-        {
-            const double* v = x.data() + first;
-            for (int j = 0; j < 2 * halfTaps; j += 4)
-            {
-                a0 += t[j] * v[j];
-                a1 += t[j + 1] * v[j + 1];
-                a2 += t[j + 2] * v[j + 2];
-                a3 += t[j + 3] * v[j + 3];
-            }
-            return (a0 + a1) + (a2 + a3);
-        }
-
-        for (int j = 0; j < 2 * halfTaps; ++j)
-        {
-            const long i = first + j;
-            if (i >= 0 && i < (long) x.size())
-                a0 += t[j] * x[(size_t) i];
-        }
-        return a0;
-    }
-
-    static double besselI0 (double x)
-    {
-        double sum = 1.0, term = 1.0;
-        for (int k = 1; k < 50; ++k)
-        {
-            term *= (x / (2.0 * k)) * (x / (2.0 * k));
-            sum += term;
-        }
-        return sum;
-    }
-
-    std::vector<double> taps;
-};
 
 /** Runs a mono signal through `l` in blocks of `block` samples. */
 inline std::vector<double> processMono (PKL_Limiter* l, const std::vector<double>& x, uint32_t block = 512)

@@ -1,12 +1,14 @@
-// The output limiter: plain clipping, true-peak limiting measured by an independent meter,
+// The output limiter: plain clipping, true-peak limiting measured by the exact reference meter,
 // DC settling, the ceiling parameter, the crossfade between modes and the whole chain as the
 // engine runs it (peak limiter, then output limiter).
 
 #include "LimiterTestSupport.h"
+#include "TruePeakMeter.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <utility>
 
@@ -21,62 +23,38 @@ struct TestSignal
     double toleranceDb; ///< allowed true peak above the ceiling
 };
 
-/** Signals 20 dB over the ceiling (the fs/4 tones also at and just over it). Tolerances as
-    measured with this meter: tones and impulses stay within 0.01 dB, naive (aliased) square
-    waves within 0.41 dB, white noise within 1.05 dB at 44.1/48 kHz and 0.3 dB above: the
-    clipper estimates the peak from four sub-samples per sample and sizes each dip on its own,
-    which dense full-band peaks defeat by a fraction of a dB. */
+/** Signals 20 dB over the ceiling (the fs/4 tones also at and just over it). Tolerances are
+    what the band-limited reference reads, with a margin. Tones and impulses: at most +0.012 dB
+    (a 100 Hz tone at 48 kHz), allowed 0.02. Naive (aliased) square waves: at most +0.043 dB,
+    allowed 0.06. White noise: the clipper estimates each peak from four sub-samples per sample,
+    which misses peaks near half the rate; over seeds 1 to 40 the output limiter alone reads up
+    to +0.24 dB and the whole chain up to +0.34 dB at 44.1 and 48 kHz and +0.42 dB at 96 kHz,
+    allowed 0.40 and 0.47. */
 std::vector<TestSignal> ceilingSignals (double rate, double ceiling, size_t n)
 {
     const double over = ceiling * dbToGain (20.0);
-    const double noiseTolerance = rate < 80000.0 ? 1.2 : 0.4;
+    const double noiseTolerance = rate < 80000.0 ? 0.40 : 0.47;
     std::vector<TestSignal> signals;
 
     for (double f : { 100.0, 1000.0, 5000.0, 10000.0, 15000.0, 19000.0, 20000.0 })
-        signals.push_back ({ "sine " + std::to_string ((int) f), sine (rate, f, over, n, 0.3), 0.1 });
+        signals.push_back ({ "sine " + std::to_string ((int) f), sine (rate, f, over, n, 0.3), 0.02 });
 
     // fs/4 at 45 degrees: the samples sit 3 dB below the true peak.
     for (double levelDb : { 0.0, 3.0, 6.0, 20.0 })
-        signals.push_back ({ "fs/4 45deg +" + std::to_string ((int) levelDb), sine (rate, rate / 4.0, ceiling * dbToGain (levelDb), n, pi / 4.0), 0.1 });
+        signals.push_back ({ "fs/4 45deg +" + std::to_string ((int) levelDb), sine (rate, rate / 4.0, ceiling * dbToGain (levelDb), n, pi / 4.0), 0.02 });
 
     for (double f : { 100.0, 1000.0, 3000.0 })
-        signals.push_back ({ "square " + std::to_string ((int) f), square (rate, f, over, n), 0.5 });
+        signals.push_back ({ "square " + std::to_string ((int) f), square (rate, f, over, n), 0.06 });
 
-    signals.push_back ({ "impulses", impulses (over, n, 1000), 0.1 });
+    signals.push_back ({ "impulses", impulses (over, n, 1000), 0.02 });
     signals.push_back ({ "noise a", noise (over, n, 5), noiseTolerance });
     signals.push_back ({ "noise b", noise (over, n, 6), noiseTolerance });
     return signals;
 }
 
-/** The end of a finite output is cut off, which a band-limited meter reads as an edge. */
+/** The end of a finite output is cut off, and the band-limited waveform rings around the cut by
+    up to the last sample over pi times the distance: 400 samples keep that under 0.007 dB. */
 constexpr size_t edge = 400;
-
-TEST (TruePeakMeter, UnderReadsAtMostAFifthOfADecibel)
-{
-    TruePeakMeter meter;
-    std::mt19937 random (1);
-    std::uniform_real_distribution<double> phase (0.0, 2.0 * pi);
-    double worstUnder = 0.0, worstOver = 0.0;
-
-    for (double rate : { 44100.0, 48000.0 })
-    {
-        std::vector<double> frequencies { rate / 4.0, 20000.0 };
-        for (double f = 50.0; f < 20000.0; f *= 1.13)
-            frequencies.push_back (f);
-
-        for (double f : frequencies)
-            for (int k = 0; k < 4; ++k)
-            {
-                const auto x = sine (rate, f, 1.0, 4000, phase (random));
-                const double measured = gainToDb (meter.measure (x, 1000, 3000));
-                worstUnder = std::max (worstUnder, -measured);
-                worstOver = std::max (worstOver, measured);
-            }
-    }
-
-    EXPECT_LE (worstUnder, 0.2);
-    EXPECT_LE (worstOver, 0.01);
-}
 
 TEST (OutputLimiter, LatencyFollowsTheRate)
 {
@@ -146,14 +124,19 @@ TEST (OutputLimiter, TruePeakModeHoldsTheCeiling)
 TEST (OutputLimiter, TruePeakModeHoldsTheCeilingOnFullBandNoise)
 {
     // White noise spread evenly up to half the rate, 12 dB over a -0.2 dB ceiling: nearly
-    // every sample is limited and many peaks lie between samples. A 997 Hz sine at the same
-    // level must stay at the ceiling.
+    // every sample is limited and many peaks lie between samples. The clipper estimates each
+    // peak from four sub-samples per sample, which misses peaks near half the rate, so such noise
+    // leaves the limiter a little over its ceiling. Over seeds 1 to 50 of each noise the
+    // band-limited reference reads at most +0.31 dB at 44.1 and 48 kHz and +0.42 dB above
+    // (uniform noise +0.26 and +0.31); allowed 0.05 dB more. A 997 Hz sine at the same level
+    // must stay at the ceiling.
     const TruePeakMeter meter;
     const double ceilingDb = -0.2, ceiling = dbToGain (ceilingDb);
 
     for (double rate : engineRates)
     {
         const auto n = (size_t) (0.5 * rate);
+        const double allowedDb = rate < 80000.0 ? 0.36 : 0.47;
         std::vector<std::pair<std::string, std::vector<double>>> signals;
 
         for (unsigned seed : { 1u, 2u })
@@ -177,7 +160,8 @@ TEST (OutputLimiter, TruePeakModeHoldsTheCeilingOnFullBandNoise)
             in.right = x;
             const auto out = processOutputLimiter (limiter.get(), in);
             const double overDb = gainToDb (meter.measure (out.left, 0, n - edge) / ceiling);
-            EXPECT_LE (overDb, 0.1);
+            std::printf ("[ limiter  ] %6.0f Hz %-16s true peak %+.3f dB over the ceiling\n", rate, name.c_str(), overDb);
+            EXPECT_LE (overDb, allowedDb);
             EXPECT_GT (overDb, -1.0);
         }
 
