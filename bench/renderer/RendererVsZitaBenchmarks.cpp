@@ -22,8 +22,8 @@
 // its density (the share of its input and output pairs that hold a filter, from which zita lays
 // out its partitions) as it is: 1/n for the loudspeaker and HRIR stages, 0.5 for the mix (each
 // path reaches one of the two ears) and the EQ stages. These are also the values zita takes
-// itself when given none (0), which gives it the same partitions; at 1.0 the mix is laid out for
-// a full matrix, and the chain runs about 14 % slower.
+// itself when given none (0), which gives it the same partitions. At 1.0 the mix was laid out
+// for a full matrix, and zita's vector mode ran about 5 to 15 % slower in these cases.
 
 #include "engine/ChannelManager.h"
 #include <RendererHarness.h>
