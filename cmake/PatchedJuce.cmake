@@ -16,6 +16,13 @@
 #    - iconifying by the window manager never reaches the components (only Windows reports it):
 #      a WM_STATE change now goes through the same path as a move (juce_linux_XWindowSystem.cpp),
 #      which tells the window of its minimising and its listeners of a change of visibility.
+#    - a window manager's switch to another workspace unmaps the window without iconifying it,
+#      and JUCE ignores the unmap, so the window went on as if showing. A window unmapped while
+#      its component is visible now counts as minimised until it is mapped again (the peer's
+#      isMinimised, juce_linux_Windowing.cpp), and the unmap and the map take the WM_STATE
+#      change's path. An unmap that JUCE's own hiding makes is left alone (the component said
+#      so itself, and a window shown again must show at once, before the server maps it), as is
+#      one already undone when it arrives (hidden and shown again before the events came back).
 #    - a text editor's caret blinks on a timer (juce_CaretComponent.cpp) even without keyboard
 #      focus, when it never shows; it now runs only while the caret can show. The text editor
 #      sets the caret again when it gains or loses focus, which starts or stops the timer.
@@ -98,11 +105,16 @@ set(_old_visible "        XWindowSystem::getInstance()->setVisible (windowH, sho
 set(_new_visible "        XWindowSystem::getInstance()->setVisible (windowH, shouldBeVisible);\r\n        updateVBlankTimer();\r\n")
 set(_old_vblank "        if (auto* display = Desktop::getInstance().getDisplays().getDisplayForRect (bounds))\r\n")
 set(_new_vblank "        if (! component.isShowing())\r\n            vBlankManager.stopTimer();\r\n        else if (auto* display = Desktop::getInstance().getDisplays().getDisplayForRect (bounds))\r\n")
-_sonoveil_patch_juce(juce_gui_basics/native/juce_linux_Windowing.cpp _old_visible _new_visible _old_vblank _new_vblank)
+set(_old_minimised "        return XWindowSystem::getInstance()->isMinimised (windowH);\r\n    }\r\n")
+set(_new_minimised "        return unmappedWhileVisible || XWindowSystem::getInstance()->isMinimised (windowH);\r\n    }\r\n\r\n    bool unmappedWhileVisible = false;\r\n")
+_sonoveil_patch_juce(juce_gui_basics/native/juce_linux_Windowing.cpp _old_visible _new_visible _old_vblank _new_vblank
+                     _old_minimised _new_minimised)
 
 set(_old_frame "    if (event.atom == XWindowSystemUtilities::Atoms::getIfExists (display, \"_NET_FRAME_EXTENTS\"))\r\n")
 set(_new_frame "    if (event.atom == atoms.state)\r\n        handleGravityNotify (peer);\r\n\r\n${_old_frame}")
-_sonoveil_patch_juce(juce_gui_basics/native/x11/juce_linux_XWindowSystem.cpp _old_frame _new_frame)
+set(_old_unmap "        case DestroyNotify:\r\n        case UnmapNotify:\r\n            break;\r\n\r\n        case MapNotify:\r\n            peer->handleBroughtToFront();\r\n")
+set(_new_unmap "        case DestroyNotify:\r\n            break;\r\n\r\n        case UnmapNotify:\r\n        {\r\n            const auto stillUnmapped = [&]\r\n            {\r\n                XWindowAttributes atts;\r\n                XWindowSystemUtilities::ScopedXLock xLock;\r\n                return X11Symbols::getInstance()->xGetWindowAttributes (display, event.xunmap.window, &atts)\r\n                       && atts.map_state == IsUnmapped;\r\n            };\r\n\r\n            if (peer->getComponent().isVisible() && stillUnmapped())\r\n            {\r\n                peer->unmappedWhileVisible = true;\r\n                handleGravityNotify (peer);\r\n            }\r\n\r\n            break;\r\n        }\r\n\r\n        case MapNotify:\r\n            if (std::exchange (peer->unmappedWhileVisible, false))\r\n                handleGravityNotify (peer);\r\n\r\n            peer->handleBroughtToFront();\r\n")
+_sonoveil_patch_juce(juce_gui_basics/native/x11/juce_linux_XWindowSystem.cpp _old_frame _new_frame _old_unmap _new_unmap)
 
 set(_old_caret "    startTimer (380);\r\n")
 set(_new_caret "    if (shouldBeShown())\r\n        startTimer (380);\r\n    else\r\n        stopTimer();\r\n")
@@ -130,7 +142,7 @@ unset(_juce_patched)
 unset(_juce_excluded)
 unset(_juce_file)
 unset(_juce_name)
-foreach(_juce_text mapping visible vblank frame caret poll)
+foreach(_juce_text mapping visible vblank minimised frame unmap caret poll)
     unset(_old_${_juce_text})
     unset(_new_${_juce_text})
 endforeach()

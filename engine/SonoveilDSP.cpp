@@ -516,7 +516,9 @@ void SonoveilDSP::renderPiece (const juce::AudioBuffer<float>& buffer, int start
 
             if (slot == RendererTables::lfeSlot)
             {
-                renderLfe (input (j, lfeTarget), start, numSamples);
+                if (! convolutionsOnly)
+                    renderLfe (input (j, lfeTarget), start, numSamples);
+
                 continue;
             }
 

@@ -173,7 +173,7 @@ void SonoveilDSPBase::processBlock (juce::AudioBuffer<float>& buffer, int numSam
     prepareBalanceGains (settings, n);
     processBlockImplementation (buffer, n, settings);
 
-    if (limiter != nullptr && outputLimiter != nullptr && numChannels >= 2)
+    if (! convolutionsOnly && limiter != nullptr && outputLimiter != nullptr && numChannels >= 2)
     {
         {
             float* const pair[] = { buffer.getWritePointer (0), buffer.getWritePointer (1) };

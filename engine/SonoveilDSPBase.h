@@ -264,6 +264,12 @@ public:
     PKL_Limiter* limiter = nullptr;
     PKL_OutputLimiter* outputLimiter = nullptr;
 
+    /** Off in use. On, the blocks run the convolutions and their mixing alone (the strips, the
+        ambience, the overall room EQ and the headphone EQ) and leave out the LFE, the loudness
+        meter and the limiters: what the benchmarks compare with other convolution engines. Set
+        before processing starts. */
+    bool convolutionsOnly = false;
+
 private:
     int preparedBlockSize = 0;
 

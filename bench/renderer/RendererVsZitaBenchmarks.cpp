@@ -7,14 +7,23 @@
 // Both run in the same benchmark run on the same noise, and both are measured in CPU time of the
 // whole process (zita computes its longer partitions on threads of its own; the renderer's
 // loader thread is included too), per second of audio:
-//   renderer_core_fraction       the whole renderer (convolutions, LFE, meter, limiters)
-//   renderer_nolimiter_fraction  the same with the limiters bypassed
-//   zita_core_fraction           zita, plain mode
-//   zita_vector_core_fraction    zita with its vector mode on
-//   ratio_nolimiter, ratio_vector_nolimiter  the renderer's convolutions over zita's (target <= 1.0
-//                                against vector mode)
+//   renderer_core_fraction         the whole renderer (convolutions, LFE, meter, limiters)
+//   renderer_nolimiter_fraction    the same with the limiters bypassed (meter and LFE still run)
+//   renderer_convolution_fraction  the renderer's convolutions and their mixing alone, what zita
+//                                  does: a second renderer with the LFE, the meter and the
+//                                  limiters left out (`convolutionsOnly`)
+//   zita_core_fraction             zita, plain mode
+//   zita_vector_core_fraction      zita with its vector mode on
+//   ratio_vector                   the whole renderer over zita's vector mode
+//   ratio_vector_convolution       the convolutions alone over zita's vector mode (target <= 1.0)
+//   ratio_convolution              the convolutions alone over zita's plain mode
 // zita runs with its smallest partition at the block size and its largest at 8192, processing
-// synchronously (it waits for its own threads), so its CPU time is all counted.
+// synchronously (it waits for its own threads), so its CPU time is all counted. Each matrix gets
+// its density (the share of its input and output pairs that hold a filter, from which zita lays
+// out its partitions) as it is: 1/n for the loudspeaker and HRIR stages, 0.5 for the mix (each
+// path reaches one of the two ears) and the EQ stages. These are also the values zita takes
+// itself when given none (0), which gives it the same partitions. At 1.0 the mix was laid out
+// for a full matrix, and zita's vector mode ran about 5 to 15 % slower in these cases.
 
 #include "engine/ChannelManager.h"
 #include <RendererHarness.h>
@@ -68,7 +77,7 @@ namespace
 
             if (speaker.configure (n, n, (uint32_t) speakerLength, (uint32_t) block, minPart, Convproc::MAXPART, 1.0f / n) != 0
                 || hrir.configure (n, 2 * n, (uint32_t) hrirLength, (uint32_t) block, minPart, Convproc::MAXPART, 1.0f / n) != 0
-                || mix.configure (2 * n, 2, (uint32_t) roomLength, (uint32_t) block, minPart, Convproc::MAXPART, 1.0f) != 0)
+                || mix.configure (2 * n, 2, (uint32_t) roomLength, (uint32_t) block, minPart, Convproc::MAXPART, 0.5f) != 0)
                 return false;
 
             for (auto* eq : { &overallEq, &headphoneEq })
@@ -173,12 +182,15 @@ namespace
 
         const char* error = nullptr;
         auto renderer = makeLoadedRendererForComparison (layout, rate, block, error);
+        auto convolutions = renderer != nullptr ? makeLoadedRendererForComparison (layout, rate, block, error) : nullptr;
 
-        if (renderer == nullptr)
+        if (renderer == nullptr || convolutions == nullptr)
         {
             state.SkipWithError (error);
             return;
         }
+
+        convolutions->convolutionsOnly = true;
 
         ZitaChain plain, vector;
 
@@ -206,10 +218,10 @@ namespace
                 speakerNoise.copyFrom (j++, 0, noise, channel, 0, rate);
 
         const int blocksPerSecond = rate / block;
-        double rendererTime = 0.0, rendererNoLimiterTime = 0.0, zitaTime = 0.0, zitaVectorTime = 0.0;
+        double rendererTime = 0.0, rendererNoLimiterTime = 0.0, convolutionTime = 0.0, zitaTime = 0.0, zitaVectorTime = 0.0;
         juce::int64 seconds = 0;
 
-        const auto renderSecond = [&] (bool limiterBypassed)
+        const auto renderSecond = [&] (SonoveilDSP& target, bool limiterBypassed)
         {
             const double begin = processCpuSeconds();
 
@@ -222,7 +234,7 @@ namespace
                 settings.ambience = 0.6f;
                 settings.limiterBypassed = limiterBypassed;
                 settings.speakerDelaysBypassed = false;
-                renderer->processBlock (buffer, block, settings);
+                target.processBlock (buffer, block, settings);
             }
 
             benchmark::DoNotOptimize (buffer.getReadPointer (0));
@@ -242,8 +254,9 @@ namespace
 
         for (auto _ : state)
         {
-            rendererTime += renderSecond (false);
-            rendererNoLimiterTime += renderSecond (true);
+            rendererTime += renderSecond (*renderer, false);
+            rendererNoLimiterTime += renderSecond (*renderer, true);
+            convolutionTime += renderSecond (*convolutions, false);
             zitaTime += zitaSecond (plain);
             zitaVectorTime += zitaSecond (vector);
             ++seconds;
@@ -252,11 +265,12 @@ namespace
         const double audioSeconds = (double) seconds * (double) (blocksPerSecond * block) / (double) rate;
         state.counters["renderer_core_fraction"] = rendererTime / audioSeconds;
         state.counters["renderer_nolimiter_fraction"] = rendererNoLimiterTime / audioSeconds;
+        state.counters["renderer_convolution_fraction"] = convolutionTime / audioSeconds;
         state.counters["zita_core_fraction"] = zitaTime / audioSeconds;
         state.counters["zita_vector_core_fraction"] = zitaVectorTime / audioSeconds;
-        state.counters["ratio_nolimiter"] = rendererNoLimiterTime / zitaTime;
-        state.counters["ratio_vector_nolimiter"] = rendererNoLimiterTime / zitaVectorTime;
         state.counters["ratio_vector"] = rendererTime / zitaVectorTime;
+        state.counters["ratio_vector_convolution"] = convolutionTime / zitaVectorTime;
+        state.counters["ratio_convolution"] = convolutionTime / zitaTime;
         state.counters["ratio_vector_target"] = 1.0;
     }
 }
@@ -264,6 +278,8 @@ namespace
 BENCHMARK (rendererAgainstZita)
     ->ArgNames ({ "layout", "rate", "block" })
     ->ArgsProduct ({ { 14, 3 }, { 48000 }, { 128, 512 } })
+    ->Args ({ 14, 96000, 512 })
+    ->Args ({ 3, 96000, 512 })
     ->Unit (benchmark::kMillisecond)
     ->MinTime (3.0)
     ->UseRealTime();

@@ -5,12 +5,15 @@
 //   studio     a signed-in user's studio screen, the window showing
 //   minimised  the same window iconified by the user: the program asks for it, and the window
 //              manager (played here, as Xvfb has none) marks the window iconic and unmaps it
-//   hidden     the same window restored, then hidden by its owner (a host hiding the window that
+//   unmapped   the same window restored, then unmapped by the window manager alone, as on a
+//              switch to another workspace (not iconic)
+//   hidden     the same window mapped again, then hidden by its owner (a host hiding the window that
 //              holds the editor)
 //   email      a new processor on an empty account store: the first screen asks for the e-mail
 //   floor      an empty JUCE window of the same size and nothing else: what the toolkit and the
 //              machine's load cost at rest, the least the others can reach; "floor hid" is the
-//              same window hidden, the least the minimised and hidden stretches can reach
+//              same window hidden, the least the minimised, unmapped and hidden stretches can
+//              reach
 // Run under a display (xvfb-run). Output: one line per stretch with the share of one core, and
 // the process's resident memory once the studio and the e-mail screen have been drawn.
 
@@ -68,7 +71,8 @@ int main (int argc, char** argv)
     const auto seconds = argc > 1 ? juce::jmax (1, std::atoi (argv[1])) : 30;
 
     // A window manager has made WM_STATE before any program starts, and JUCE looks it up only
-    // when it starts; the bench plays the window manager's part in iconifying (Xvfb runs none).
+    // when it starts; the bench plays the window manager's part in iconifying and unmapping
+    // (Xvfb runs none).
     sonoveil::test::x11::prepareWindowManagerAtoms();
     sonoveil::test::x11::Display windowManager;
 
@@ -88,6 +92,11 @@ int main (int argc, char** argv)
         measure ("minimised", seconds, hiddenTargetPercent);
 
         windowManager.setIconic (window->getWindowHandle(), false);
+        runMessageLoop (1000);
+        windowManager.setMapped (window->getWindowHandle(), false);
+        measure ("unmapped", seconds, hiddenTargetPercent);
+
+        windowManager.setMapped (window->getWindowHandle(), true);
         runMessageLoop (1000);
         window->setVisible (false);
         measure ("hidden", seconds, hiddenTargetPercent);

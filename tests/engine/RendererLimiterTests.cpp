@@ -1,8 +1,12 @@
 #include "RendererHarness.h"
+#include "engine/RendererTables.h"
 
 #include <AllocationCounter.h>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
 
 using namespace sonoveil::test;
 
@@ -182,6 +186,54 @@ TEST (RendererLimiter, LoudnessIsMeasuredOnTheBinauralPairOnly)
     const auto sine = makeSine (48000, 997.0f, 0.5f, 48000);
     harness.render (sine);
     EXPECT_GT (harness.renderer.loudnessMeter.getMomentaryLoudness(), -40.0f);
+}
+
+// What the benchmarks measure as the convolutions alone is the whole renderer's pair of the same
+// input with the LFE silent and the limiters bypassed, to the bit, whatever the LFE carries and
+// with the limiters on; the loudness meter hears nothing of it.
+TEST (RendererLimiter, TheConvolutionsAloneAreTheRendererWithoutLfeMeterAndLimiters)
+{
+    Harness whole (48000, 512), alone (48000, 512);
+
+    for (auto* harness : { &whole, &alone })
+    {
+        harness->configureLimiters();
+        harness->renderer.setSurroundLayout (14, false);
+        harness->install();
+    }
+
+    alone.renderer.convolutionsOnly = true;
+
+    const auto& order = whole.renderer.channelOrder;
+    const auto lfeChannel = (int) (std::find (order.begin(), order.end(), (int) RendererTables::lfeSlot) - order.begin());
+    ASSERT_LT (lfeChannel, 14);
+
+    juce::Random random (3);
+    juce::AudioBuffer<float> input (16, 48000), withoutLfe (16, 48000);
+    input.clear();
+
+    for (int channel = 0; channel < 14; ++channel)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            input.setSample (channel, i, 0.9f * (2.0f * random.nextFloat() - 1.0f));
+
+    withoutLfe.makeCopyOf (input);
+    withoutLfe.clear (lfeChannel, 0, withoutLfe.getNumSamples());
+
+    Settings settings;
+    settings.ambience = 0.6f;
+    settings.ambienceBypassed = false;
+    settings.limiterBypassed = true;
+    const auto expected = whole.render (withoutLfe, settings);
+    settings.limiterBypassed = false;
+    const auto measured = alone.render (input, settings);
+
+    for (int ear = 0; ear < 2; ++ear)
+        EXPECT_EQ (std::memcmp (measured.getReadPointer (ear), expected.getReadPointer (ear),
+                                sizeof (float) * (size_t) expected.getNumSamples()), 0) << "ear " << ear;
+
+    EXPECT_GT (expected.getMagnitude (0, expected.getNumSamples()), 1.0f);   // the limiters would act
+    EXPECT_GT (whole.renderer.loudnessMeter.getMomentaryLoudness(), -40.0f);
+    EXPECT_LE (alone.renderer.loudnessMeter.getMomentaryLoudness(), -100.0f);
 }
 
 TEST (RendererLimiter, SteadyRenderingNeverAllocates)

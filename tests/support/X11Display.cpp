@@ -2,6 +2,7 @@
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -178,6 +179,35 @@ void Display::setIconic (void* nativeWindow, bool iconic)
     else
         XMapWindow (d, window);
 
+    XSync (d, False);
+}
+
+void Display::setMapped (void* nativeWindow, bool mapped)
+{
+    if (display == nullptr)
+        return;
+
+    auto* d = asX (display);
+    const auto window = (Window) reinterpret_cast<uintptr_t> (nativeWindow);
+
+    if (mapped)
+        XMapWindow (d, window);
+    else
+        XUnmapWindow (d, window);
+
+    XSync (d, False);
+}
+
+void Display::nudge (void* nativeWindow)
+{
+    if (display == nullptr)
+        return;
+
+    auto* d = asX (display);
+    const auto window = (Window) reinterpret_cast<uintptr_t> (nativeWindow);
+    const auto nudgeAtom = XInternAtom (d, "SONOVEIL_TEST_NUDGE", False);
+    const long value = 1;
+    XChangeProperty (d, window, nudgeAtom, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<const unsigned char*> (&value), 1);
     XSync (d, False);
 }
 

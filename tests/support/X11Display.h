@@ -55,6 +55,14 @@ namespace sonoveil::test::x11
             runs none): sets the window's WM_STATE and unmaps or maps it. */
         void setIconic (void* nativeWindow, bool iconic);
 
+        /** What a window manager does on a switch to another workspace, or back: unmaps the
+            window, or maps it again, leaving its WM_STATE alone. */
+        void setMapped (void* nativeWindow, bool mapped);
+
+        /** Changes a property of no meaning on the window, which sends its program an event: its
+            event loop then wakes and reads what Xlib had already queued for it. */
+        void nudge (void* nativeWindow);
+
         /** Waits until the server has handled everything sent so far. */
         void sync();
 

@@ -1,5 +1,6 @@
 // What the toolkit does while nobody sees a window: the window learns that the window manager
-// iconified it, and a text field's caret blinks only while the field has the keyboard focus.
+// iconified or unmapped it, and a text field's caret blinks only while the field has the
+// keyboard focus.
 
 #include "UiTestSupport.h"
 #include "X11Display.h"
@@ -34,6 +35,29 @@ namespace
         return nullptr;
     }
 
+    /** A window on the display, shown, whose changes of visibility are counted. */
+    struct CountedWindow
+    {
+        CountedWindow()
+        {
+            window.setUsingNativeTitleBar (true);
+            window.setBounds (40, 40, 200, 120);
+            window.setVisible (true);
+            sonoveil::test::pumpMessages (200);
+            window.addComponentListener (&counter);
+        }
+
+        ~CountedWindow() { window.removeComponentListener (&counter); }
+
+        bool heard (int changes)
+        {
+            return sonoveil::test::pumpUntil ([&] { return counter.changes == changes; });
+        }
+
+        juce::DocumentWindow window { "Resting", juce::Colours::black, 0 };
+        VisibilityCounter counter;
+    };
+
     // The caret's timer is a private base; a C-style cast is the one way to ask it.
     bool isBlinking (juce::CaretComponent& caret) { return ((juce::Timer&) caret).isTimerRunning(); }
 }
@@ -46,27 +70,66 @@ TEST (RestingWindow, AWindowIconifiedByTheWindowManagerStopsShowingAndSaysSo)
     sonoveil::test::x11::Display screen;
     ASSERT_TRUE (screen.isOpen() && windowManagerAtomsMade);
 
-    juce::DocumentWindow window ("Resting", juce::Colours::black, 0);
-    window.setUsingNativeTitleBar (true);
-    window.setBounds (40, 40, 200, 120);
-    window.setVisible (true);
-    sonoveil::test::pumpMessages (200);
+    CountedWindow shown;
+    auto& window = shown.window;
     ASSERT_TRUE (window.isShowing());
-
-    VisibilityCounter counter;
-    window.addComponentListener (&counter);
 
     window.setMinimised (true);
     screen.setIconic (window.getWindowHandle(), true);
-    EXPECT_TRUE (sonoveil::test::pumpUntil ([&] { return counter.changes == 1; }));
+    EXPECT_TRUE (shown.heard (1));
     EXPECT_FALSE (window.isShowing());
     EXPECT_TRUE (window.isMinimised());
 
     screen.setIconic (window.getWindowHandle(), false);
-    EXPECT_TRUE (sonoveil::test::pumpUntil ([&] { return counter.changes == 2; }));
+    EXPECT_TRUE (shown.heard (2));
+    EXPECT_TRUE (window.isShowing());
+}
+
+// On a switch to another workspace a window manager unmaps the window and leaves it uniconified:
+// it rests as an iconified window does, and wakes when it is mapped again. The unmaps of its
+// owner's hiding are no such thing: shown again, the window shows at once, whether its events
+// came back before or only after.
+TEST (RestingWindow, AWindowUnmappedByTheWindowManagerStopsShowingAndSaysSo)
+{
+    sonoveil::test::x11::ignoreServerErrors();
+    sonoveil::test::x11::Display screen;
+    ASSERT_TRUE (screen.isOpen() && windowManagerAtomsMade);
+
+    CountedWindow shown;
+    auto& window = shown.window;
+    ASSERT_TRUE (window.isShowing());
+
+    screen.setMapped (window.getWindowHandle(), false);
+    EXPECT_TRUE (shown.heard (1));
+    EXPECT_FALSE (window.isShowing());
+    EXPECT_TRUE (window.isVisible());
+
+    screen.setMapped (window.getWindowHandle(), true);
+    EXPECT_TRUE (shown.heard (2));
     EXPECT_TRUE (window.isShowing());
 
-    window.removeComponentListener (&counter);
+    // Events the program has asked for reach it when its connection is flushed and its event
+    // loop wakes: a round trip, then an event from elsewhere.
+    const auto letTheServerAnswer = [&]
+    {
+        juce::Desktop::getMousePosition();
+        screen.nudge (window.getWindowHandle());
+        sonoveil::test::pumpMessages (200);
+    };
+
+    window.setVisible (false);
+    letTheServerAnswer();
+    EXPECT_FALSE (window.isMinimised());
+    window.setVisible (true);
+    EXPECT_TRUE (window.isShowing());
+    letTheServerAnswer();
+    EXPECT_TRUE (window.isShowing());
+
+    window.setVisible (false);
+    window.setVisible (true);
+    letTheServerAnswer();
+    EXPECT_TRUE (window.isShowing());
+    EXPECT_EQ (shown.counter.changes, 6);
 }
 
 // A caret that cannot show needs no timer: the e-mail field, the search field and the others
