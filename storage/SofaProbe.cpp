@@ -19,6 +19,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 // A sanitizer's run-time, where one is linked in, exports this; otherwise it is null.
@@ -127,6 +128,22 @@ namespace
         ::_exit (0);
     }
 
+    /** Whether the child spent at least a quarter of the time limit on the processor, as a
+        reader caught in a loop does. A readable profile needs a fraction of that, so a child
+        below it at the limit was kept waiting by the machine, not by the bytes. When the child's
+        time cannot be read, it counts as used, as before such a reading existed. */
+    bool usedMostOfItsTime (pid_t child, int timeLimitMilliseconds)
+    {
+        clockid_t clock {};
+        timespec used {};
+
+        if (::clock_getcpuclockid (child, &clock) != 0 || ::clock_gettime (clock, &used) != 0)
+            return true;
+
+        const auto usedMilliseconds = (juce::int64) used.tv_sec * 1000 + used.tv_nsec / 1000000;
+        return usedMilliseconds * 4 >= (juce::int64) timeLimitMilliseconds;
+    }
+
     /** How long a wait for a verdict sleeps at most before it looks at the cancel request. */
     constexpr int cancelPollMs = 20;
 
@@ -159,6 +176,7 @@ namespace
         char verdict = 'n';
         bool answered = false;
         bool cancelled = false;
+        bool timedOut = false;
         const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeLimitMilliseconds;
 
         for (;;)
@@ -166,7 +184,10 @@ namespace
             const auto now = juce::Time::getMillisecondCounter();
 
             if (now >= deadline)
+            {
+                timedOut = true;
                 break;
+            }
 
             // A worker whose owner goes away (an editor closing) must not wait out the limit.
             if (juce::Thread::currentThreadShouldExit())
@@ -188,12 +209,19 @@ namespace
         }
 
         ::close (fds[0]);
+
+        // Read before the kill: what the child had of the processor tells a reader that hung
+        // from one that a busy machine never let run.
+        const bool starved = timedOut && ! usedMostOfItsTime (child, timeLimitMilliseconds);
+
         ::kill (child, SIGKILL);   // a hung child; harmless for one that has ended
 
         while (::waitpid (child, nullptr, 0) < 0 && errno == EINTR) {}
 
-        // A judgement broken off is no verdict: the bytes are judged afresh next time.
-        if (cancelled)
+        // A judgement broken off is no verdict: the bytes are judged afresh next time. So is a
+        // time limit that ran out while the machine kept the child waiting: a readable profile
+        // must not be refused for good because the machine was busy once.
+        if (cancelled || starved)
             return Verdict::notJudged;
 
         // A child that hung, crashed or could not read the bytes refuses them alike.

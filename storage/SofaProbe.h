@@ -9,7 +9,9 @@ namespace sonoveil
     short-lived child process with a time limit; only bytes the child read whole pass. A verdict
     is remembered for the rest of the run by the bytes' digest, so each profile is judged once;
     a refusal is also kept in the program folder, so a stored profile that hangs the reader
-    costs one time limit once, not one every start.
+    costs one time limit once, not one every start. A child that reaches the limit without
+    having had a quarter of it on the processor was kept waiting by a busy machine: that call
+    is false, and nothing is remembered or kept.
 
     Any thread but the audio thread; blocks for at most `timeLimitMilliseconds` (and a fork),
     also while another thread judges the same bytes. False for null or empty data and whenever

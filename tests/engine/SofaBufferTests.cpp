@@ -10,11 +10,14 @@
 #include <gtest/gtest.h>
 #include <mysofa.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <fcntl.h>
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 #include <vector>
@@ -656,6 +659,52 @@ TEST (SofaProbe, ALoopingProfileStallsOneStartBrieflyAndNoLaterOne)
     // Refusals only: the clean profile is judged afresh each run.
     const auto again = startRecalling (folder.getDataFolder(), fixture ("clicks_small"));
     EXPECT_TRUE (again.loaded);
+}
+
+namespace
+{
+std::atomic<bool> starveProbeChildren { false };
+
+// What a heavily loaded machine does to the probe's child: it gets no processor time at all
+// until the parent gives up on it.
+void starveInChild()
+{
+    if (starveProbeChildren.load())
+        ::pause();
+}
+}
+
+// A probe that runs out of time because the machine gave its child no processor time has learnt
+// nothing of the bytes: a readable profile must not be refused for the rest of the run, nor on
+// later starts, for the machine having been busy once.
+TEST (SofaProbe, AChildStarvedByABusyMachineRefusesNothingForLater)
+{
+    sonoveil::test::ScopedProgramFolder folder;   // refusals are kept there
+    static const bool registered = ::pthread_atfork (nullptr, nullptr, starveInChild) == 0;
+    ASSERT_TRUE (registered);
+
+    // Bytes no earlier probe of this process has judged: a readable set whose comment, of the
+    // same length, is its own.
+    auto bytes = bytesOf (fixture ("clicks_small"));
+    const juce::String comment ("synthetic clicks for tests");
+    const auto own = ("unjudged " + juce::Uuid().toString()).substring (0, comment.length());
+    auto* const begin = static_cast<char*> (bytes.getData());
+    auto* const end = begin + bytes.getSize();
+    auto* const at = std::search (begin, end, comment.toRawUTF8(), comment.toRawUTF8() + comment.length());
+    ASSERT_NE (at, end);
+    std::copy_n (own.toRawUTF8(), comment.length(), at);
+
+    starveProbeChildren = true;
+    EXPECT_FALSE (sonoveil::isSofaDataSafeToRead (bytes.getData(), bytes.getSize(), 300));
+    starveProbeChildren = false;
+
+    EXPECT_TRUE (sonoveil::isSofaDataSafeToRead (bytes.getData(), bytes.getSize(), 60 * 1000));
+
+    const auto kept = folder.getDataFolder().findChildFiles (juce::File::findFiles, true, "RefusedProfiles");
+
+    for (const auto& file : kept)
+        EXPECT_FALSE (file.loadFileAsString().contains (juce::SHA256 (bytes.getData(), bytes.getSize()).toHexString()))
+            << file.getFullPathName();
 }
 
 TEST (SofaProbe, ADamagedDownloadIsNotStored)
