@@ -466,6 +466,18 @@ namespace road
             return true;
         }
 
+        /** Clicks the control once more where it still shows as it did before its click. */
+        void clickAgainIfStillShowing (const juce::String& name)
+        {
+            const auto* c = find (name);
+            if (c == nullptr || ! near (colourAt (c->probe), c->colour))
+                return;
+
+            const auto p = c->at + origin();
+            display.click (p.x, p.y);
+            pump (400);
+        }
+
         juce::AudioPluginInstance& plugin;
         std::unique_ptr<juce::AudioProcessorEditor> editor;
         sonoveil::test::x11::Display display;
@@ -563,9 +575,10 @@ namespace road
             s.screenshot ("tour-" + juce::String (k));
             s.click (step + "-ok");
 
-            // Where the layout list took the first press for itself in the standalone road.
-            if (k == 4 && s.clicks.count (step + "-ok-again") > 0)
-                s.click (step + "-ok-again");
+            // Step 4's layout list, when still open, takes the first press for itself, here or in
+            // the standalone road, as the timing falls in each.
+            if (k == 4)
+                s.clickAgainIfStillShowing (step + "-ok");
         }
 
         Session::pump (500);
@@ -708,9 +721,10 @@ namespace road
 
             s.click (step + "-ok");
 
-            // Where the layout list took the first press for itself in the standalone road.
-            if (k == 4 && s.clicks.count (step + "-ok-again") > 0)
-                s.click (step + "-ok-again");
+            // Step 4's layout list, when still open, takes the first press for itself, here or in
+            // the standalone road, as the timing falls in each.
+            if (k == 4)
+                s.clickAgainIfStillShowing (step + "-ok");
         }
 
         Session::pump (500);
