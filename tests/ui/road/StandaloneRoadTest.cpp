@@ -192,9 +192,24 @@ protected:
     void screenshot (const juce::String& step)
     {
         pumpMessages (150);   // the peer's repaint
+        ASSERT_TRUE (capture()) << "the window is on the screen";
+
+        const auto& image = lastShot;
+        const auto file = shots.getChildFile (juce::String (++shotNumber).paddedLeft ('0', 2) + "-" + step + ".png");
+        file.deleteFile();
+        juce::FileOutputStream stream (file);
+        ASSERT_TRUE (stream.openedOk());
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
+    }
+
+    /** What the display shows of the window now, into `lastShot`; false when nothing shows. */
+    bool capture()
+    {
         const auto bounds = window->getScreenBounds();
         const auto pixels = display.capture (bounds.getX(), bounds.getY(), bounds.getWidth(), bounds.getHeight());
-        ASSERT_FALSE (pixels.empty()) << "the window is on the screen";
+
+        if (pixels.empty())
+            return false;
 
         juce::Image image (juce::Image::RGB, bounds.getWidth(), bounds.getHeight(), false);
         for (int y = 0; y < bounds.getHeight(); ++y)
@@ -202,11 +217,7 @@ protected:
                 image.setPixelAt (x, y, juce::Colour (pixels[(size_t) (y * bounds.getWidth() + x)]));
 
         lastShot = image;
-        const auto file = shots.getChildFile (juce::String (++shotNumber).paddedLeft ('0', 2) + "-" + step + ".png");
-        file.deleteFile();
-        juce::FileOutputStream stream (file);
-        ASSERT_TRUE (stream.openedOk());
-        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
+        return true;
     }
 
     /** Mean luminance (0 to 1) of the last screenshot over the middle half of a component. */
@@ -486,13 +497,14 @@ TEST_F (StandaloneRoad, FromFirstStartToTheEndOfTheTour)
         const auto before = box.getSelectedItemIndex();
         const std::pair<int, const char*> layouts[] { { 0, "stereo" }, { 3, "5.1" }, { 13, "7.1.4" }, { 14, "7.1.6" } };
 
-        for (const auto& [item, name] : layouts)
+        double dimmestPlaying = 1.0, brightestOff = 0.0;
+        int playing = 0;
+
+        const auto measureShownLoudspeakers = [&]
         {
-            SCOPED_TRACE (name);
-            box.setSelectedItemIndex (item, juce::sendNotificationSync);
-            screenshot (juce::String ("surround-") + name);
-            double dimmestPlaying = 1.0, brightestOff = 0.0;
-            int playing = 0;
+            dimmestPlaying = 1.0;
+            brightestOff = 0.0;
+            playing = 0;
 
             for (const auto& speaker : page.speakers)
             {
@@ -511,6 +523,20 @@ TEST_F (StandaloneRoad, FromFirstStartToTheEndOfTheTour)
                     dimmestPlaying = std::min (dimmestPlaying, brightness);
                 }
             }
+
+            return dimmestPlaying > 2.0 * brightestOff;
+        };
+
+        for (const auto& [item, name] : layouts)
+        {
+            SCOPED_TRACE (name);
+            box.setSelectedItemIndex (item, juce::sendNotificationSync);
+
+            // The picture repaints on the message loop, which a slow (sanitized) build may need
+            // more than one short turn of.
+            pumpUntil ([&] { return capture() && measureShownLoudspeakers(); }, 2000);
+            screenshot (juce::String ("surround-") + name);
+            measureShownLoudspeakers();
 
             std::cout << name << ": " << playing << " loudspeakers playing, the dimmest at brightness " << dimmestPlaying
                       << ", the brightest switched off at " << brightestOff << std::endl;
