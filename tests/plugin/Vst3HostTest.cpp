@@ -286,7 +286,6 @@ namespace road
         juce::Point<int> at, probe;
         juce::Rectangle<int> bounds;
         juce::Colour colour;
-        bool onlyIfStillShowing = false;
     };
 
     bool near (juce::Colour a, juce::Colour b, int tolerance = 10)
@@ -349,7 +348,6 @@ namespace road
                     if (b != nullptr && b->size() == 4)
                         click.bounds = { (int) (*b)[0], (int) (*b)[1], (int) (*b)[2], (int) (*b)[3] };
                     click.colour = juce::Colour ((juce::uint32) c["colour"].toString().getHexValue64());
-                    click.onlyIfStillShowing = (bool) c["onlyIfStillShowing"];
                     clicks[c["name"].toString()] = click;
                 }
             }
@@ -446,7 +444,7 @@ namespace road
 
         /** Clicks where the standalone road clicked, after checking that the control shows as it
             did there. False when the click was optional and the control is gone. */
-        bool click (const juce::String& name)
+        bool click (const juce::String& name, bool onlyIfStillShowing = false)
         {
             const auto* c = find (name);
             if (c == nullptr)
@@ -455,7 +453,7 @@ namespace road
             const auto shown = colourAt (c->probe);
             const auto same = near (shown, c->colour);
 
-            if (c->onlyIfStillShowing && ! same)
+            if (onlyIfStillShowing && ! same)
                 return false;
 
             check (same, part + ": " + name + " shows as in the standalone application (" + shown.toDisplayString (false)
@@ -464,18 +462,6 @@ namespace road
             display.click (p.x, p.y);
             pump (400);
             return true;
-        }
-
-        /** Clicks the control once more where it still shows as it did before its click. */
-        void clickAgainIfStillShowing (const juce::String& name)
-        {
-            const auto* c = find (name);
-            if (c == nullptr || ! near (colourAt (c->probe), c->colour))
-                return;
-
-            const auto p = c->at + origin();
-            display.click (p.x, p.y);
-            pump (400);
         }
 
         juce::AudioPluginInstance& plugin;
@@ -578,7 +564,7 @@ namespace road
             // Step 4's layout list, when still open, takes the first press for itself, here or in
             // the standalone road, as the timing falls in each.
             if (k == 4)
-                s.clickAgainIfStillShowing (step + "-ok");
+                s.click (step + "-ok", true);
         }
 
         Session::pump (500);
@@ -724,7 +710,7 @@ namespace road
             // Step 4's layout list, when still open, takes the first press for itself, here or in
             // the standalone road, as the timing falls in each.
             if (k == 4)
-                s.clickAgainIfStillShowing (step + "-ok");
+                s.click (step + "-ok", true);
         }
 
         Session::pump (500);

@@ -113,8 +113,7 @@ protected:
         its own), through the window's peer: the click lands on whatever is on top there. The
         click is noted under `name` for the plug-in's road: where it fell in the editor, and the
         colour the screen showed just inside the control's left edge beforehand. */
-    void click (juce::Component& control, const juce::String& name = {}, std::optional<juce::Point<int>> at = {},
-                bool onlyIfStillShowing = false)
+    void click (juce::Component& control, const juce::String& name = {}, std::optional<juce::Point<int>> at = {})
     {
         ASSERT_TRUE (control.isShowing()) << control.getName() << " is not showing";
         const auto centre = control.localPointToGlobal (at.value_or (control.getLocalBounds().getCentre()));
@@ -137,7 +136,6 @@ protected:
             entry->setProperty ("probeX", probe.x - origin.x);
             entry->setProperty ("probeY", probe.y - origin.y);
             entry->setProperty ("colour", juce::String::toHexString ((juce::int64) pixel[0]));
-            entry->setProperty ("onlyIfStillShowing", onlyIfStillShowing);
             clicks.add (juce::var (entry));
         }
         const auto inPeer = p.globalToLocal (centre.toFloat());
@@ -300,7 +298,7 @@ protected:
 
             // Step 4's layout list, when still open, takes the first press for itself.
             if (page.isVisible() && k == 3)
-                click (page.okButton, step + "-ok-again", {}, true);
+                click (page.okButton);
 
             EXPECT_FALSE (page.isVisible());
         }
