@@ -31,6 +31,16 @@
 #      pointer move could reach a component. The poll now stops while no window shows; the
 #      next mouse event over a window starts it again, as it always resets it.
 #
+# 3. With DISPLAY unset or empty, JUCE connects to ":0.0" (juce_linux_XWindowSystem.cpp): a
+#    program started without a display then takes whatever display another session or test
+#    serves there, and dies with it when it ends. No DISPLAY now means no display, as for any
+#    Xlib program.
+#
+# 4. JUCE asks /usr/bin/gsettings for the scale factor and the theme (juce_linux_XWindowSystem.cpp)
+#    and gives it 200 ms; on a busy machine the child was then left running, and unreaped, after
+#    its reader had given up, and outlived the application. A child still running when its reader
+#    gives up is now killed and reaped.
+#
 # The copy lives in <build>/juce/modules; a package config of the build's own (Debian's, pointed
 # at the copy) is what find_package() reads, so the rest of the tree uses JUCE as before.
 
@@ -114,7 +124,16 @@ set(_old_frame "    if (event.atom == XWindowSystemUtilities::Atoms::getIfExists
 set(_new_frame "    if (event.atom == atoms.state)\r\n        handleGravityNotify (peer);\r\n\r\n${_old_frame}")
 set(_old_unmap "        case DestroyNotify:\r\n        case UnmapNotify:\r\n            break;\r\n\r\n        case MapNotify:\r\n            peer->handleBroughtToFront();\r\n")
 set(_new_unmap "        case DestroyNotify:\r\n            break;\r\n\r\n        case UnmapNotify:\r\n        {\r\n            const auto stillUnmapped = [&]\r\n            {\r\n                XWindowAttributes atts;\r\n                XWindowSystemUtilities::ScopedXLock xLock;\r\n                return X11Symbols::getInstance()->xGetWindowAttributes (display, event.xunmap.window, &atts)\r\n                       && atts.map_state == IsUnmapped;\r\n            };\r\n\r\n            if (peer->getComponent().isVisible() && stillUnmapped())\r\n            {\r\n                peer->unmappedWhileVisible = true;\r\n                handleGravityNotify (peer);\r\n            }\r\n\r\n            break;\r\n        }\r\n\r\n        case MapNotify:\r\n            if (std::exchange (peer->unmappedWhileVisible, false))\r\n                handleGravityNotify (peer);\r\n\r\n            peer->handleBroughtToFront();\r\n")
-_sonoveil_patch_juce(juce_gui_basics/native/x11/juce_linux_XWindowSystem.cpp _old_frame _new_frame _old_unmap _new_unmap)
+set(_old_display "    if (displayName.isEmpty())\r\n        displayName = \":0.0\";\r\n")
+set(_new_display "    if (displayName.isEmpty())\r\n        return false;\r\n")
+set(_old_reaped "namespace juce\r\n{\r\n")
+set(_new_reaped "${_old_reaped}\r\n// gsettings still running when its reader stops waiting is ended, not left behind.\r\nstruct ReapedGsettingsProcess : ChildProcess\r\n{\r\n    ~ReapedGsettingsProcess()\r\n    {\r\n        if (isRunning())\r\n        {\r\n            kill();\r\n            waitForProcessToFinish (-1);\r\n        }\r\n    }\r\n};\r\n")
+set(_old_scale "            // Other gnome based distros now use gsettings for a global scale factor\r\n            ChildProcess gsettings;\r\n")
+set(_new_scale "            // Other gnome based distros now use gsettings for a global scale factor\r\n            ReapedGsettingsProcess gsettings;\r\n")
+set(_old_theme "        ChildProcess gsettings;\r\n\r\n        if (File (\"/usr/bin/gsettings\").existsAsFile()\r\n")
+set(_new_theme "        ReapedGsettingsProcess gsettings;\r\n\r\n        if (File (\"/usr/bin/gsettings\").existsAsFile()\r\n")
+_sonoveil_patch_juce(juce_gui_basics/native/x11/juce_linux_XWindowSystem.cpp _old_frame _new_frame _old_unmap _new_unmap
+                     _old_display _new_display _old_reaped _new_reaped _old_scale _new_scale _old_theme _new_theme)
 
 set(_old_caret "    startTimer (380);\r\n")
 set(_new_caret "    if (shouldBeShown())\r\n        startTimer (380);\r\n    else\r\n        stopTimer();\r\n")
@@ -142,7 +161,7 @@ unset(_juce_patched)
 unset(_juce_excluded)
 unset(_juce_file)
 unset(_juce_name)
-foreach(_juce_text mapping visible vblank minimised frame unmap caret poll)
+foreach(_juce_text mapping visible vblank minimised frame unmap display reaped scale theme caret poll)
     unset(_old_${_juce_text})
     unset(_new_${_juce_text})
 endforeach()

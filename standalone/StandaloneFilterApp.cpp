@@ -11,6 +11,23 @@ namespace
     constexpr const char* applicationName = "Halvern Sonoveil Dorian Kessel";
     constexpr const char* missingComponentsTitle = "Halvern Sonoveil";
     constexpr const char* missingComponentsText = "Halvern Sonoveil is missing critical components.\nPlease reinstall.";
+
+    // Why no window can open here, in one line with the way out; empty when the display opened.
+    // The name is looked at first: an unset DISPLAY means no display, never some other one.
+    juce::String findDisplayProblem()
+    {
+        const auto name = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
+
+        if (name.isEmpty())
+            return "cannot open the display: DISPLAY is not set. scripts/start.sh runs the application "
+                   "on a virtual display of its own when none is set.";
+
+        if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+            return "cannot open the display \"" + name + "\". To run without a display, unset DISPLAY and use "
+                   "scripts/start.sh, which then gives the application a virtual display of its own.";
+
+        return {};
+    }
 }
 
 juce::PropertiesFile::Options StandaloneFilterApp::getSettingsOptions()
@@ -61,6 +78,15 @@ void StandaloneFilterApp::removeKilledSaves (juce::PropertiesFile& settings)
 void StandaloneFilterApp::initialise (const juce::String&)
 {
     using namespace sonoveil::platform;
+
+    // Before anything is made or locked: nothing of the application can run without a window.
+    if (const auto problem = findDisplayProblem(); problem.isNotEmpty())
+    {
+        std::cerr << getApplicationName() << ": " << problem << std::endl;
+        setApplicationReturnValue (1);
+        quit();
+        return;
+    }
 
     installQuitSignalHandlers();
     watchedQuitDescriptor = getQuitWakeDescriptor();

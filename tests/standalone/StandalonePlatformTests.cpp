@@ -2,6 +2,7 @@
 #include "standalone/platform/QuitSignals.h"
 
 #include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <csignal>
 
@@ -96,4 +97,18 @@ TEST (QuitSignals, ASignalMakesTheWakeDescriptorReadableUntilTaken)
 
     EXPECT_TRUE (sonoveil::platform::takeQuitRequest());
     EXPECT_FALSE (readable());
+}
+
+// Tests that need no display run with DISPLAY unset, and still make and show components (the
+// processor has some); that must not reach a display that another program happens to serve, and
+// end with it (no_display.sh serves one on ":0" while this runs).
+TEST (NoDisplay, ComponentsShownWithoutADisplayReachNone)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty())
+        GTEST_SKIP() << "run with DISPLAY unset, as CTest runs this binary";
+
+    juce::Component component;
+    component.setVisible (true);   // asks the desktop for the mouse, and so opens the window system
+
+    EXPECT_TRUE (juce::Desktop::getInstance().getDisplays().displays.isEmpty());
 }

@@ -4,7 +4,9 @@
 #  - a program folder that cannot be made shows the missing-components message and the reason
 #    on standard error, instead of passing for a second copy;
 #  - a signal to the whole process group of scripts/start.sh (a closed terminal, `timeout`, a
-#    service manager) leaves the state saved and nothing running.
+#    service manager) leaves the state saved and nothing running, also when a helper program the
+#    application asks (gsettings, for the desktop's theme and scale) answers too late, as on a
+#    busy machine.
 # Usage: start_checks.sh APPLICATION START_SCRIPT. Exits 77 (skipped) when the application or a
 # tool is missing.
 set -uo pipefail
@@ -12,10 +14,11 @@ app="$1"
 start_script="$2"
 [ -x "$app" ] || { echo "application not built: $app"; exit 77; }
 
-# Offline, as the end-to-end test runs: a network namespace with only an unconnected loopback.
+# Offline, as the end-to-end test runs: a network namespace with only an unconnected loopback,
+# and a mount namespace for the slow gsettings below.
 if [ -z "${SONOVEIL_START_CHECKS_ISOLATED:-}" ]; then
-    unshare -rn true 2>/dev/null || { echo "no network namespace allowed here: the test cannot run offline"; exit 77; }
-    SONOVEIL_START_CHECKS_ISOLATED=1 exec unshare -rn "$0" "$@"
+    unshare -rnm true 2>/dev/null || { echo "no private namespaces allowed here: the test cannot run offline"; exit 77; }
+    SONOVEIL_START_CHECKS_ISOLATED=1 exec unshare -rnm "$0" "$@"
 fi
 for tool in Xvfb xwininfo setsid pgrep ss; do
     command -v "$tool" >/dev/null || { echo "missing $tool"; exit 77; }
@@ -54,6 +57,14 @@ ended_within_ten_seconds() {
 no_assertion_in() {
     if grep -q "JUCE Assertion failure" "$1"; then fail "$2: a JUCE assertion"; cat "$1"; fi
 }
+
+# gsettings as a loaded machine runs it: it answers long after the application stopped waiting
+# (200 ms), so whatever is left of it when the application quits shows in the session below.
+if [ -f /usr/bin/gsettings ]; then
+    printf '#!/bin/sh\nexec sleep 60\n' > "$work/gsettings"
+    chmod +x "$work/gsettings"
+    mount --bind "$work/gsettings" /usr/bin/gsettings || { echo "gsettings cannot be replaced here"; exit 77; }
+fi
 
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
 pids+=($!)
