@@ -66,6 +66,12 @@ namespace detail
     }
 }
 
+void startWorker (juce::Thread& worker)
+{
+    worker.waitForThreadToExit (-1);
+    worker.startThread();
+}
+
 //==================================================================================================
 CredentialGeneratorThread::CredentialGeneratorThread() : juce::Thread ("SonoveilCredentialGeneratorThread") {}
 CredentialGeneratorThread::~CredentialGeneratorThread() { detail::finishWorker (*this, delivery); }

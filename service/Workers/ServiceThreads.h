@@ -14,8 +14,8 @@
     `juce::Thread` that performs exactly one request per start, updates the account store where
     its request calls for it and hands its results to its owner on the message thread.
 
-    Owner protocol. The owner sets the inputs, the store pointer and the callback, then calls
-    `startThread()`; the inputs must not change while the worker runs. Before the owner is
+    Owner protocol. The owner sets the inputs, the store pointer and the callback, then starts the
+    worker with `startWorker`; the inputs must not change while the worker runs. Before the owner is
     destroyed it raises `cancelled` and clears `store` (atomic exchanges); the worker's destructor
     then waits until `run()` has returned. A raised flag, or the destructor, ends a request in
     flight within a few tens of milliseconds: its answer counts as missing, so nothing of it
@@ -88,6 +88,10 @@ namespace corvex
         /** The end of every worker's life: no delivery touches it any more, and its run is over. */
         void finishWorker (juce::Thread& worker, ResultDelivery& delivery);
     }
+
+    /** Starts a worker for one more request. A worker whose last run has just posted its result
+        may still be leaving `run`, and a running thread ignores a start: it is waited for. */
+    void startWorker (juce::Thread& worker);
 
     /** Asks the service to e-mail a PIN; on status 200 creates or refreshes the user's record. */
     class CredentialGeneratorThread : public juce::Thread

@@ -54,11 +54,11 @@ protected:
         origin = service->getOrigin();
     }
 
-    /** Starts the worker and runs the message loop until its callback has run. */
+    /** Starts the worker as a screen does and runs the message loop until its callback has run. */
     template <typename Worker>
     static bool runToCallback (Worker& worker, const bool& delivered)
     {
-        worker.startThread();
+        corvex::startWorker (worker);
         return runMessageLoopUntil ([&] { return delivered; });
     }
 
@@ -203,6 +203,35 @@ TEST_F (WorkerThreadTest, WithoutAnAnswerCodesAreMinusOneAndTheStoreStaysAsItWas
     EXPECT_EQ (response->status, 503);
     EXPECT_TRUE (response->execId.isEmpty());
     EXPECT_TRUE (fixture.store->getUserNames().empty());
+}
+
+// A result reaches the message thread while the worker's run is still returning, which on a busy
+// machine takes a while: the next request's start must still run it again, as a screen's does.
+TEST_F (WorkerThreadTest, AWorkerStillLeavingItsLastRunRunsAgain)
+{
+    struct Lingering : juce::Thread
+    {
+        Lingering() : juce::Thread ("SonoveilLingeringWorker") {}
+        ~Lingering() override { stopThread (-1); }
+
+        void run() override
+        {
+            ++runs;
+            juce::MessageManager::callAsync ([this] { delivered = true; });
+            // What a loaded machine does between the post and the return, made certain: the
+            // message thread takes the result and starts the next run before this one has ended.
+            juce::Thread::sleep (300);
+        }
+
+        std::atomic<int> runs { 0 };
+        bool delivered = false;
+    };
+
+    Lingering worker;
+    ASSERT_TRUE (runToCallback (worker, worker.delivered));
+    worker.delivered = false;
+    EXPECT_TRUE (runToCallback (worker, worker.delivered));
+    EXPECT_EQ (worker.runs.load(), 2);
 }
 
 //==================================================================================================
@@ -577,7 +606,7 @@ TEST_F (PullClientTest, NoProfileFileExistsWhileTheDownloadRunsAndACancelLeavesN
         owner.worker.email = ada;
         owner.worker.store = fixture.store.get();
         owner.worker.callback = [&] (auto&&...) { delivered = true; };
-        owner.worker.startThread();
+        corvex::startWorker (owner.worker);
 
         ASSERT_TRUE (runMessageLoopUntil ([&] { return ! service->getRequests ("/files/profile").isEmpty(); }));
 
@@ -607,7 +636,7 @@ TEST_F (PullClientTest, ClosingWhileTheProfileIsCheckedLeavesAtOnceAndTheCheckIs
         owner->worker.email = ada;
         owner->worker.store = fixture.store.get();
         owner->worker.callback = [&] (auto&&...) { delivered = true; };
-        owner->worker.startThread();
+        corvex::startWorker (owner->worker);
 
         ASSERT_TRUE (runMessageLoopUntil ([&] { return stopper.stoppedOne() || delivered; }, 10000));
         stoppedAChild = stopper.stoppedOne();
@@ -640,7 +669,7 @@ TEST_F (WorkerThreadTest, AUserRemovedWhileTheirStatusCheckRunsStaysRemoved)
     owner.worker.email = ada;
     owner.worker.store = fixture.store.get();
     owner.worker.callback = [&] (auto&&...) { delivered = true; };
-    owner.worker.startThread();
+    corvex::startWorker (owner.worker);
 
     ASSERT_TRUE (runMessageLoopUntil ([&] { return ! service->getRequests ("/status-check/v1.0").isEmpty(); }));
     ASSERT_TRUE (fixture.store->removeUser (ada));
@@ -769,7 +798,7 @@ TEST_F (WorkerThreadTest, DestroyingTheOwnerMidRequestWaitsAndDeliversNothing)
     owner->worker.personal = true;
     owner->worker.store = fixture.store.get();
     owner->worker.callback = [&] (auto&&...) { delivered = true; };
-    owner->worker.startThread();
+    corvex::startWorker (owner->worker);
 
     ASSERT_TRUE (runMessageLoopUntil ([&] { return ! service->getRequests ("/credential-generator/v1.0").isEmpty(); }));
     owner.reset();
@@ -800,9 +829,9 @@ TEST_F (WorkerThreadTest, ARequestHeldOpenIsAbortedWhenItsOwnerGoes)
     auto held = std::make_unique<Owner<corvex::SoftwareCheckThread>>();
     held->worker.callback = [&] (auto&&...) { delivered = true; };
 
-    credential->worker.startThread();
-    delayed->worker.startThread();
-    held->worker.startThread();
+    corvex::startWorker (credential->worker);
+    corvex::startWorker (delayed->worker);
+    corvex::startWorker (held->worker);
     ASSERT_TRUE (runMessageLoopUntil ([&] { return ! service->getRequests ("/credential-generator/v1.0").isEmpty()
                                                 && ! service->getRequests ("/status-check/v1.0").isEmpty(); }));
 
@@ -828,7 +857,7 @@ TEST_F (WorkerThreadTest, AResultPostedBeforeItsWorkerWentIsDropped)
         corvex::UserLoginThread worker;
         worker.email = ada;
         worker.callback = [&] (auto&&...) { delivered = true; };
-        worker.startThread();
+        corvex::startWorker (worker);
 
         while (worker.isThreadRunning())
             juce::Thread::sleep (5);
@@ -856,11 +885,11 @@ TEST_F (WorkerThreadTest, ACallbackMayDestroyItsOwnerAndAWorkerRunsAgainWithNewI
             owner.reset();
     };
 
-    owner->worker.startThread();
+    corvex::startWorker (owner->worker);
     ASSERT_TRUE (runMessageLoopUntil ([&] { return statuses.size() == 1; }));
 
     owner->worker.pin = "RIGHT1";
-    owner->worker.startThread();
+    corvex::startWorker (owner->worker);
     ASSERT_TRUE (runMessageLoopUntil ([&] { return owner == nullptr; }));
 
     EXPECT_EQ (statuses, (std::vector<int> { 401, 200 }));

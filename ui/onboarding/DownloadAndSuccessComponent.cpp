@@ -173,7 +173,7 @@ void DownloadAndSuccessComponent::startRequest()
     pullClientThread->email = info;
     pullClientThread->generic = requestedGeneric;
     pullClientThread->store.exchange (&store);
-    onboarding::startWorker (*pullClientThread);
+    corvex::startWorker (*pullClientThread);
 }
 
 void DownloadAndSuccessComponent::setInfo (const juce::String& user)
@@ -352,7 +352,7 @@ void DownloadAndSuccessComponent::closeScreen()
         enableControls (false);
         statusCheckThread->email = info;
         statusCheckThread->store.exchange (&store);
-        onboarding::startWorker (*statusCheckThread);
+        corvex::startWorker (*statusCheckThread);
     }
     else
     {

@@ -181,7 +181,7 @@ void EnterEmailComponent::requestPin()
         pinRequestWorker.email = info;
         pinRequestWorker.personal = false;
         pinRequestWorker.store.exchange (&store);
-        onboarding::startWorker (pinRequestWorker);
+        corvex::startWorker (pinRequestWorker);
         return;
     }
 
@@ -231,7 +231,7 @@ void EnterEmailComponent::startUpdateCheck()
         updateCheckFinished (status, returnCode, updateStatus, updateReturnCode, downloadUrl, releaseNotes, forced);
     };
     updateWorker.startDelayMs = updateCheckDelayMs;
-    onboarding::startWorker (updateWorker);
+    corvex::startWorker (updateWorker);
 }
 
 void EnterEmailComponent::updateCheckFinished (int status, int returnCode, int updateStatus, int updateReturnCode,

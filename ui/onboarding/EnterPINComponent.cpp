@@ -168,7 +168,7 @@ void EnterPINComponent::next()
     {
         loginWorker.email = info;
         loginWorker.pin = pin;
-        onboarding::startWorker (loginWorker);
+        corvex::startWorker (loginWorker);
     }
 }
 
@@ -176,7 +176,7 @@ void EnterPINComponent::startStatusCheck()
 {
     statusWorker.email = info;
     statusWorker.store.exchange (&store);
-    onboarding::startWorker (statusWorker);
+    corvex::startWorker (statusWorker);
 }
 
 void EnterPINComponent::startPinRequest()
@@ -188,7 +188,7 @@ void EnterPINComponent::startPinRequest()
     pinRequestWorker.email = info;
     pinRequestWorker.personal = newImageMode;
     pinRequestWorker.store.exchange (&store);
-    onboarding::startWorker (pinRequestWorker);
+    corvex::startWorker (pinRequestWorker);
 }
 
 juce::String EnterPINComponent::refusalText (int status, const juce::String& execId)

@@ -64,10 +64,4 @@ int measureTextHeight (juce::TextEditor& box)
     box.setBounds (size);
     return height;
 }
-
-void startWorker (juce::Thread& worker)
-{
-    worker.waitForThreadToExit (-1);
-    worker.startThread();
-}
 }

@@ -62,8 +62,4 @@ namespace onboarding
 
     /** The height of the box's text at the box's width. */
     int measureTextHeight (juce::TextEditor& box);
-
-    /** Starts a worker for one more request. A worker whose last run has just posted its result
-        may still be leaving `run`; it is waited for, since a running thread ignores a start. */
-    void startWorker (juce::Thread& worker);
 }

@@ -218,7 +218,7 @@ void ScanQRComponent::startQrRequest()
     beginRequest (Request::qrCode);
     qrCodeThread->email = info;
     qrCodeThread->store.exchange (&store);
-    onboarding::startWorker (*qrCodeThread);
+    corvex::startWorker (*qrCodeThread);
 }
 
 void ScanQRComponent::startCheck (corvex::StatusCheckThread& worker, Request kind)
@@ -226,7 +226,7 @@ void ScanQRComponent::startCheck (corvex::StatusCheckThread& worker, Request kin
     beginRequest (kind);
     worker.email = info;
     worker.store.exchange (&store);
-    onboarding::startWorker (worker);
+    corvex::startWorker (worker);
 }
 
 void ScanQRComponent::stopPolling()
