@@ -6,19 +6,21 @@
 # stands by all along and must see no connection: nothing connects to a display nobody named, not
 # the application and not a test that needs no display.
 # Usage: no_display.sh APPLICATION DISPLAYLESS_TEST_BINARY. Exits 77 (skipped) when the application
-# or a tool is missing, or when no private /tmp can be had.
+# or a tool is missing, or when no private folder of X sockets can be had.
 set -uo pipefail
 app="$1"
 displayless_tests="$2"
 [ -x "$app" ] || { echo "application not built: $app"; exit 77; }
 
-# A /tmp of our own (X sockets and lock files live there) and no network, so that the display on
-# ":0" below is the only one, taken by no other test and found by no other.
+# A folder of X sockets of our own and no network (Linux's abstract sockets belong to the network
+# namespace), so that the display on ":0" below is the only one, taken by no other test and found
+# by no other. The server takes no lock file (-nolock), which would be shared.
 if [ -z "${SONOVEIL_NO_DISPLAY_ISOLATED:-}" ]; then
     unshare -rnm true 2>/dev/null || { echo "no private namespaces allowed here"; exit 77; }
     SONOVEIL_NO_DISPLAY_ISOLATED=1 exec unshare -rnm "$0" "$@"
 fi
-mount -t tmpfs tmpfs /tmp || { echo "no private /tmp"; exit 77; }
+mkdir -p /tmp/.X11-unix 2>/dev/null
+mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix || { echo "no private folder of X sockets"; exit 77; }
 for tool in Xvfb xdpyinfo sha256sum; do
     command -v "$tool" >/dev/null || { echo "missing $tool"; exit 77; }
 done
@@ -28,7 +30,7 @@ work=$(mktemp -d)
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-Xvfb :0 -nolisten tcp -audit 2 2> "$work/decoy.log" &
+Xvfb :0 -nolock -nolisten tcp -audit 2 2> "$work/decoy.log" &
 decoy=$!
 trap 'kill "$decoy" 2>/dev/null; wait 2>/dev/null' EXIT
 for _ in $(seq 300); do xdpyinfo -display :0 >/dev/null 2>&1 && break; sleep 0.1; done
