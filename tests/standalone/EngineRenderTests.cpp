@@ -8,6 +8,7 @@
 #include "identity/SabrelAPI.h"
 #include "identity/platform/DataFolder.h"
 
+#include <RendererSettling.h>
 #include <TestFolders.h>
 
 #include <gtest/gtest.h>
@@ -96,23 +97,6 @@ juce::AudioBuffer<float> readWav (const juce::File& file)
     return samples;
 }
 
-/** Runs blocks of silence through the processor until every response its parameters asked for
-    is in use: the loader thread makes them, and its queue stays idle once it is done. */
-void settle (SonoveilAudioProcessor& processor, int channels)
-{
-    juce::AudioBuffer<float> block (channels, blockSize);
-    juce::MidiBuffer midi;
-    auto& renderer = processor.renderer;
-
-    for (int b = 0, idle = 0; b < 4000 && idle < 40; ++b)
-    {
-        block.clear();
-        processor.processBlock (block, midi);
-        idle = renderer.hasRequestedLoads() || ! renderer.convolutionQueue.isIdle() ? 0 : idle + 1;
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
-}
-
 /** The input through the processor as a host plays it, in blocks of 512 (the last one shorter):
     the output pair, and the deepest gain reduction the limiter showed meanwhile. */
 juce::AudioBuffer<float> play (SonoveilAudioProcessor& processor, const juce::AudioBuffer<float>& input,
@@ -195,7 +179,7 @@ TEST (EngineRender, TheRenderWritesWhatRealTimePlays)
             setPlain (live, sonoveil::paramIds::masterGain, masterGainDb);
             setPlain (live, sonoveil::paramIds::pklLimiterBypass, 0.0f);
             setPlain (live, sonoveil::paramIds::pklLimiterThreshold, -12.0f);
-            settle (live, bus.set.size());
+            ASSERT_TRUE (sonoveil::test::settleRenderer (live, bus.set.size(), blockSize));
 
             const auto input = makeNoise (bus.set.size(), rate / 4 + 100, 0.8f);
             const auto name = juce::String (rate) + "-" + juce::String (bus.set.size());

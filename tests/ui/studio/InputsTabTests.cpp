@@ -2,6 +2,8 @@
 
 #include "StudioTabFixture.h"
 
+#include <RendererSettling.h>
+
 #include <algorithm>
 #include <set>
 
@@ -240,7 +242,8 @@ TEST (InputsTab, ADroppedLabelWritesOneCustomOrderThatPlaysAsItReads)
 
 TEST (InputsTab, TheRendererPlaysAChannelAsTheLoudspeakerDroppedOverIt)
 {
-    StudioTabFixture f;
+    StudioTabFixture f (false, true);
+    ASSERT_TRUE (f.assetLibraryInstalled);
     f.setInput (Set::create5point1());
     auto& tab = f.strip->inputsTab;
     auto& p = *f.processor;
@@ -253,9 +256,13 @@ TEST (InputsTab, TheRendererPlaysAChannelAsTheLoudspeakerDroppedOverIt)
     p.profileRecallFailed = false;
     p.hrtfMissing = false;
 
+    // Measured once the responses the renderer's loader builds are in use: on a busy machine
+    // they land long after the first blocks.
     int sample = 0;
     const auto earsFromChannel0 = [&]
     {
+        EXPECT_TRUE (settleRenderer (p, 6, 512));
+
         juce::AudioBuffer<float> buffer (6, 512);
         juce::MidiBuffer midi;
 

@@ -2,6 +2,8 @@
 #include "ui/studio/StudioMenuMainSurroundTab.h"
 
 #include "StudioTabFixture.h"
+
+#include <RendererSettling.h>
 #include "StudioTestSupport.h"
 
 #include <set>
@@ -317,6 +319,7 @@ TEST (MainSurroundTab, AMutedLoudspeakerReachesNeitherEar)
     // Peak of each ear over the last block, once the ramps, filters and limiter have settled.
     const auto ears = [&]
     {
+        EXPECT_TRUE (settleRenderer (p, 6, blockSize));
         juce::AudioBuffer<float> buffer (6, blockSize);
         juce::MidiBuffer midi;
 

@@ -2,6 +2,8 @@
 
 #include "engine/SonoveilAudioProcessor.h"
 #include "engine/SonoveilParameters.h"
+#include "identity/SabrelAPI.h"
+#include "identity/platform/DataFolder.h"
 #include "ui/studio/StudioMenu.h"
 #include "ui/toolkit/ComboBoxAttachment.h"
 
@@ -31,8 +33,11 @@ namespace sonoveil::test
         bound to the layout box as the editor binds it. */
     struct StudioTabFixture
     {
-        explicit StudioTabFixture (bool standalone = false)
-            : wrapper (standalone)
+        /** With `withAssetLibrary` the built asset library is in the program folder before the
+            processor is made, so that it renders rooms and responses (without it, what plays
+            before the first loads land falls silent once they have). */
+        explicit StudioTabFixture (bool standalone = false, bool withAssetLibrary = false)
+            : wrapper (standalone), assetLibraryInstalled (withAssetLibrary && installAssetLibrary())
         {
             layoutAttachment = std::make_unique<ComboBoxAttachment> (*processor->parameters.getParameter ("surroundLayout"),
                                                                      strip->mainTab.layoutComboBox);
@@ -80,8 +85,16 @@ namespace sonoveil::test
         bool soloParameter (int slot) { return plain (paramIds::channelSolo (slot + 1)) > 0.5f; }
         bool muteParameter (int slot) { return plain (paramIds::channelMute (slot + 1)) > 0.5f; }
 
+        static bool installAssetLibrary()
+        {
+            const juce::File programFolder (getPresetsFolderPath());
+            sonoveil::platform::createPrivateFolder (programFolder);
+            return juce::File (SONOVEIL_ASSET_LIBRARY_FILE).copyFileTo (programFolder.getChildFile (getAssetsFileName()));
+        }
+
         ScopedWrapperType wrapper;
         ScopedProgramFolder folder;
+        bool assetLibraryInstalled = false;
         std::unique_ptr<SonoveilAudioProcessor> processor = std::make_unique<SonoveilAudioProcessor> (16);
         PageControl pageControl { 480, true, juce::Font (10.0f) };
         std::unique_ptr<StudioMenu> strip = std::make_unique<StudioMenu> (*processor, processor->renderer.assetsLoader,
