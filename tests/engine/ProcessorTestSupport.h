@@ -68,15 +68,8 @@ struct ProcessorFixture
 struct RenderingProcessor
 {
     ScopedProgramFolder folder;
-    bool libraryInstalled = installAssetLibrary();
+    bool libraryInstalled = installAssetLibrary (juce::File (SONOVEIL_RENDERER_ASSET_LIBRARY));
     std::unique_ptr<SonoveilAudioProcessor> processor = std::make_unique<SonoveilAudioProcessor> (16);
-
-    static bool installAssetLibrary()
-    {
-        const juce::File programFolder (getPresetsFolderPath());
-        sonoveil::platform::createPrivateFolder (programFolder);
-        return juce::File (SONOVEIL_RENDERER_ASSET_LIBRARY).copyFileTo (programFolder.getChildFile (getAssetsFileName()));
-    }
 
     void prepare (double rate, int blockSize)
     {

@@ -1,5 +1,6 @@
 #include "TestFolders.h"
 
+#include "identity/SabrelAPI.h"
 #include "identity/platform/DataFolder.h"
 #include "identity/platform/MachineId.h"
 
@@ -19,6 +20,13 @@ ScopedProgramFolder::~ScopedProgramFolder()
     platform::setPlatformUUIDProvider ({});
     root.setReadOnly (false, true);
     root.deleteRecursively();
+}
+
+bool installAssetLibrary (const juce::File& library)
+{
+    const juce::File programFolder (getPresetsFolderPath());
+    platform::createPrivateFolder (programFolder);
+    return library.copyFileTo (programFolder.getChildFile (getAssetsFileName()));
 }
 
 juce::File getSourceFolder()

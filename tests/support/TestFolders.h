@@ -18,6 +18,10 @@ namespace sonoveil::test
         juce::File root;
     };
 
+    /** Copies an asset library into the program folder of the current data folder (made when
+        missing), where the installer puts it; false when it could not be copied. */
+    bool installAssetLibrary (const juce::File& library);
+
     /** The repository's source folder (for fixtures). */
     juce::File getSourceFolder();
 

@@ -2,8 +2,6 @@
 
 #include "engine/SonoveilAudioProcessor.h"
 #include "engine/SonoveilParameters.h"
-#include "identity/SabrelAPI.h"
-#include "identity/platform/DataFolder.h"
 #include "ui/studio/StudioMenu.h"
 #include "ui/toolkit/ComboBoxAttachment.h"
 
@@ -37,7 +35,8 @@ namespace sonoveil::test
             processor is made, so that it renders rooms and responses (without it, what plays
             before the first loads land falls silent once they have). */
         explicit StudioTabFixture (bool standalone = false, bool withAssetLibrary = false)
-            : wrapper (standalone), assetLibraryInstalled (withAssetLibrary && installAssetLibrary())
+            : wrapper (standalone),
+              assetLibraryInstalled (withAssetLibrary && installAssetLibrary (juce::File (SONOVEIL_ASSET_LIBRARY_FILE)))
         {
             layoutAttachment = std::make_unique<ComboBoxAttachment> (*processor->parameters.getParameter ("surroundLayout"),
                                                                      strip->mainTab.layoutComboBox);
@@ -84,13 +83,6 @@ namespace sonoveil::test
         int layout() { return roundParameterToInt (plain ("surroundLayout")); }
         bool soloParameter (int slot) { return plain (paramIds::channelSolo (slot + 1)) > 0.5f; }
         bool muteParameter (int slot) { return plain (paramIds::channelMute (slot + 1)) > 0.5f; }
-
-        static bool installAssetLibrary()
-        {
-            const juce::File programFolder (getPresetsFolderPath());
-            sonoveil::platform::createPrivateFolder (programFolder);
-            return juce::File (SONOVEIL_ASSET_LIBRARY_FILE).copyFileTo (programFolder.getChildFile (getAssetsFileName()));
-        }
 
         ScopedWrapperType wrapper;
         ScopedProgramFolder folder;
