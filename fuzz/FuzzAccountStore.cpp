@@ -8,9 +8,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    sonoveil::fuzz::useOwnProgramFolder();
-    static corvex::ComboBoxPersistenceManager store (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                                         .getChildFile ("sonoveil-fuzz-bank").getFullPathName());
+    static corvex::ComboBoxPersistenceManager store (sonoveil::fuzz::useOwnProgramFolder()
+                                                         .getChildFile ("bank").getFullPathName());
 
     const auto bank = PersistenceManager::readBankData (data, size);
 

@@ -111,6 +111,7 @@ int main (int argc, char** argv)
 
     std::cout << "executed " << executed << " inputs without a fault" << std::endl;
 
-    // The targets keep what they built for the whole run; nothing is torn down at exit.
-    std::_Exit (0);
+    // The targets keep what they built for the whole run; nothing is torn down at exit but what
+    // they asked to be removed (at_quick_exit).
+    std::quick_exit (0);
 }

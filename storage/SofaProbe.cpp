@@ -8,16 +8,19 @@
 
 #include <mysofa.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <fcntl.h>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <set>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -103,14 +106,24 @@ namespace
         ::pthread_sigmask (SIG_UNBLOCK, &faults, nullptr);
     }
 
+    int getWaitBound (int timeLimitMilliseconds)
+    {
+        return (int) std::min<juce::int64> (std::numeric_limits<int>::max(),
+                                            (juce::int64) timeLimitMilliseconds * sofaProbeBoundFactor);
+    }
+
     // Runs in the child only: no locks held by other threads survive a fork except the
     // allocator's, which the C library re-arms in the child; nothing of JUCE is called.
     [[noreturn]] void readInChild (int resultPipe, const void* data, size_t numBytes, int timeLimitMilliseconds)
     {
         leaveFaultsToTheChild();
 
-        // A backstop should the parent be gone: the child never outlives its limit for long.
-        ::alarm ((unsigned) (timeLimitMilliseconds / 1000 + 2));
+        // Backstops should the parent be gone: the kernel ends a reader that spends much more
+        // than its limit on the processor (SIGXCPU), or that outlives the bound (SIGALRM).
+        const auto limitSeconds = (rlim_t) (timeLimitMilliseconds / 1000 + 2);
+        const rlimit processorTime { limitSeconds, limitSeconds + 1 };
+        ::setrlimit (RLIMIT_CPU, &processorTime);
+        ::alarm ((unsigned) (getWaitBound (timeLimitMilliseconds) / 1000 + 2));
 
         // What the C library says as the reader dies ("stack smashing detected") is not the
         // host's to print (the C library writes it to the terminal unless told otherwise).
@@ -128,27 +141,26 @@ namespace
         ::_exit (0);
     }
 
-    /** Whether the child spent at least a quarter of the time limit on the processor, as a
-        reader caught in a loop does. A readable profile needs a fraction of that, so a child
-        below it at the limit was kept waiting by the machine, not by the bytes. When the child's
-        time cannot be read, it counts as used, as before such a reading existed. */
-    bool usedMostOfItsTime (pid_t child, int timeLimitMilliseconds)
+    /** The processor time the child has used so far; -1 when it cannot be read. */
+    juce::int64 getProcessorMilliseconds (pid_t child)
     {
         clockid_t clock {};
         timespec used {};
 
         if (::clock_getcpuclockid (child, &clock) != 0 || ::clock_gettime (clock, &used) != 0)
-            return true;
+            return -1;
 
-        const auto usedMilliseconds = (juce::int64) used.tv_sec * 1000 + used.tv_nsec / 1000000;
-        return usedMilliseconds * 4 >= (juce::int64) timeLimitMilliseconds;
+        return (juce::int64) used.tv_sec * 1000 + used.tv_nsec / 1000000;
     }
 
-    /** How long a wait for a verdict sleeps at most before it looks at the cancel request. */
-    constexpr int cancelPollMs = 20;
+    /** How long a wait for a verdict sleeps at most before it looks at the cancel request and
+        the child's processor time. */
+    constexpr int pollMilliseconds = 20;
 
-    /** Not judged when the child could not start or the calling thread was asked to stop. */
-    Verdict judgeInChild (const void* data, size_t numBytes, int timeLimitMilliseconds)
+    /** Not judged when the child could not start, reached the bound without having used its
+        limit, or the calling thread was asked to stop. */
+    Verdict judgeInChild (const void* data, size_t numBytes, int timeLimitMilliseconds,
+                          std::chrono::steady_clock::time_point bound)
     {
         int fds[2];
 
@@ -175,29 +187,44 @@ namespace
         // itself. End of file without a verdict means the child crashed.
         char verdict = 'n';
         bool answered = false;
-        bool cancelled = false;
-        bool timedOut = false;
-        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeLimitMilliseconds;
+        bool overLimit = false;
+        bool unjudged = false;
+        const auto started = std::chrono::steady_clock::now();
 
         for (;;)
         {
-            const auto now = juce::Time::getMillisecondCounter();
-
-            if (now >= deadline)
-            {
-                timedOut = true;
-                break;
-            }
-
             // A worker whose owner goes away (an editor closing) must not wait out the limit.
             if (juce::Thread::currentThreadShouldExit())
             {
-                cancelled = true;
+                unjudged = true;
                 break;
             }
 
+            // The child's own time on the processor is its limit, so a busy machine only makes
+            // the verdict later. Where that time cannot be read, the wall clock stands in.
+            const auto now = std::chrono::steady_clock::now();
+            auto used = getProcessorMilliseconds (child);
+
+            if (used < 0)
+                used = std::chrono::duration_cast<std::chrono::milliseconds> (now - started).count();
+
+            if (used >= timeLimitMilliseconds)
+            {
+                overLimit = true;
+                break;
+            }
+
+            // A reader that neither runs nor ends (stopped, or starved throughout) has learnt
+            // nothing of the bytes.
+            if (now >= bound)
+            {
+                unjudged = true;
+                break;
+            }
+
+            const auto untilBound = std::chrono::duration_cast<std::chrono::milliseconds> (bound - now).count();
             pollfd entry { fds[0], POLLIN, 0 };
-            const int ready = ::poll (&entry, 1, (int) juce::jmin (deadline - now, (juce::uint32) cancelPollMs));
+            const int ready = ::poll (&entry, 1, (int) juce::jlimit<juce::int64> (1, pollMilliseconds, untilBound));
 
             if (ready == 0 || (ready < 0 && errno == EINTR))
                 continue;
@@ -209,23 +236,17 @@ namespace
         }
 
         ::close (fds[0]);
-
-        // Read before the kill: what the child had of the processor tells a reader that hung
-        // from one that a busy machine never let run.
-        const bool starved = timedOut && ! usedMostOfItsTime (child, timeLimitMilliseconds);
-
         ::kill (child, SIGKILL);   // a hung child; harmless for one that has ended
 
         while (::waitpid (child, nullptr, 0) < 0 && errno == EINTR) {}
 
-        // A judgement broken off is no verdict: the bytes are judged afresh next time. So is a
-        // time limit that ran out while the machine kept the child waiting: a readable profile
-        // must not be refused for good because the machine was busy once.
-        if (cancelled || starved)
+        // A judgement broken off is no verdict: the bytes are judged afresh next time, and a
+        // readable profile is never refused for good because the machine was busy once.
+        if (unjudged)
             return Verdict::notJudged;
 
-        // A child that hung, crashed or could not read the bytes refuses them alike.
-        return answered && verdict == 'y' ? Verdict::safe : Verdict::refused;
+        // A child that used up its time, crashed or could not read the bytes refuses them alike.
+        return ! overLimit && answered && verdict == 'y' ? Verdict::safe : Verdict::refused;
     }
 }
 
@@ -250,14 +271,14 @@ bool isSofaDataSafeToRead (const void* data, size_t numBytes, int timeLimitMilli
         return false;
 
     timeLimitMilliseconds = juce::jmax (1, timeLimitMilliseconds);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeLimitMilliseconds);
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::milliseconds (getWaitBound (timeLimitMilliseconds));
     const auto digest = juce::SHA256 (data, numBytes).toHexString();
 
     {
         std::unique_lock<std::mutex> guard (verdictLock);
 
         // Two threads that recall one profile share its judgement; a caller never waits for
-        // another's longer than its own limit (the bytes then count as unsafe for this call).
+        // another's longer than its own bound (the bytes then count as unsafe for this call).
         for (;;)
         {
             if (const auto known = verdicts.find (digest); known != verdicts.end())
@@ -267,12 +288,12 @@ bool isSofaDataSafeToRead (const void* data, size_t numBytes, int timeLimitMilli
                 break;
 
             // Woken now and then to see whether the calling thread is asked to stop.
-            const auto wake = juce::jmin (deadline, std::chrono::steady_clock::now()
-                                                        + std::chrono::milliseconds (cancelPollMs));
+            const auto wake = juce::jmin (bound, std::chrono::steady_clock::now()
+                                                     + std::chrono::milliseconds (pollMilliseconds));
             verdictGiven.wait_until (guard, wake);
 
             if (beingJudged.count (digest) != 0
-                && (std::chrono::steady_clock::now() >= deadline || juce::Thread::currentThreadShouldExit()))
+                && (std::chrono::steady_clock::now() >= bound || juce::Thread::currentThreadShouldExit()))
                 return false;
         }
 
@@ -286,8 +307,7 @@ bool isSofaDataSafeToRead (const void* data, size_t numBytes, int timeLimitMilli
 
     if (verdict == Verdict::notJudged)
     {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - std::chrono::steady_clock::now());
-        verdict = judgeInChild (data, numBytes, (int) juce::jlimit<juce::int64> (1, timeLimitMilliseconds, left.count()));
+        verdict = judgeInChild (data, numBytes, timeLimitMilliseconds, bound);
 
         if (verdict == Verdict::refused && keep)
             keepRefusal (digest);

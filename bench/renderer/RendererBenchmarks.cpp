@@ -30,6 +30,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -77,9 +79,8 @@ namespace
     class ProgramFolder
     {
     public:
-        ProgramFolder() : root (juce::File::createTempFile ("sonoveil-renderer-bench"))
+        ProgramFolder() : root (makeFolder())
         {
-            root.createDirectory();
             sonoveil::platform::setApplicationDataFolderProvider ([folder = root] { return folder; });
             const juce::File programFolder (getPresetsFolderPath());
             sonoveil::platform::createPrivateFolder (programFolder);
@@ -93,6 +94,20 @@ namespace
         }
 
     private:
+        // Made at once under a name no other process can take.
+        static juce::File makeFolder()
+        {
+            auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                               .getChildFile ("sonoveil-renderer-bench-XXXXXX").getFullPathName().toStdString();
+            if (::mkdtemp (pattern.data()) == nullptr)
+            {
+                std::perror ("no scratch program folder");
+                std::abort();
+            }
+
+            return juce::File (juce::String::fromUTF8 (pattern.c_str()));
+        }
+
         juce::File root;
     };
 

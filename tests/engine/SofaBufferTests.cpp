@@ -12,13 +12,18 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <fcntl.h>
 #include <functional>
+#include <future>
 #include <iterator>
 #include <memory>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -675,8 +680,9 @@ TEST (SofaProbe, ALoopingProfileStallsOneStartBrieflyAndNoLaterOne)
     EXPECT_TRUE (clean.loaded);
     EXPECT_EQ (clean.readers, 1);
 
-    // A reader that a busy machine kept off the processor learnt nothing, and its start keeps
-    // nothing: the user's next start judges again. The first reader that had its time refuses.
+    // A reader that a busy machine kept from its time limit on the processor until the bound
+    // learnt nothing, and its start keeps nothing: the user's next start judges again. The first
+    // reader that had its time refuses.
     int starts = 0;
 
     for (; starts < 10 && ! refusalIsKept (folder.getDataFolder(), digest); ++starts)
@@ -688,7 +694,7 @@ TEST (SofaProbe, ALoopingProfileStallsOneStartBrieflyAndNoLaterOne)
 
     if (! refusalIsKept (folder.getDataFolder(), digest))
         GTEST_SKIP() << "the machine kept the readers of all " << starts
-                     << " starts off the processor, so none judged the bytes";
+                     << " starts off the processor until the bound, so none judged the bytes";
 
     for (int later = 0; later < 2; ++later)
     {
@@ -705,48 +711,135 @@ TEST (SofaProbe, ALoopingProfileStallsOneStartBrieflyAndNoLaterOne)
 
 namespace
 {
-std::atomic<bool> starveProbeChildren { false };
-
-// What a heavily loaded machine does to the probe's child: it gets no processor time at all
-// until the parent gives up on it.
-void starveInChild()
+// Bytes no earlier probe of this process has judged: a readable set whose comment, of the same
+// length, is its own.
+juce::MemoryBlock unjudgedReadableBytes()
 {
-    if (starveProbeChildren.load())
-        ::pause();
-}
-}
-
-// A probe that runs out of time because the machine gave its child no processor time has learnt
-// nothing of the bytes: a readable profile must not be refused for the rest of the run, nor on
-// later starts, for the machine having been busy once.
-TEST (SofaProbe, AChildStarvedByABusyMachineRefusesNothingForLater)
-{
-    sonoveil::test::ScopedProgramFolder folder;   // refusals are kept there
-    static const bool registered = ::pthread_atfork (nullptr, nullptr, starveInChild) == 0;
-    ASSERT_TRUE (registered);
-
-    // Bytes no earlier probe of this process has judged: a readable set whose comment, of the
-    // same length, is its own.
     auto bytes = bytesOf (fixture ("clicks_small"));
     const juce::String comment ("synthetic clicks for tests");
     const auto own = ("unjudged " + juce::Uuid().toString()).substring (0, comment.length());
     auto* const begin = static_cast<char*> (bytes.getData());
     auto* const end = begin + bytes.getSize();
     auto* const at = std::search (begin, end, comment.toRawUTF8(), comment.toRawUTF8() + comment.length());
-    ASSERT_NE (at, end);
-    std::copy_n (own.toRawUTF8(), comment.length(), at);
+    EXPECT_NE (at, end);
 
-    starveProbeChildren = true;
-    EXPECT_FALSE (sonoveil::isSofaDataSafeToRead (bytes.getData(), bytes.getSize(), 300));
-    starveProbeChildren = false;
+    if (at != end)
+        std::copy_n (own.toRawUTF8(), comment.length(), at);
 
-    EXPECT_TRUE (sonoveil::isSofaDataSafeToRead (bytes.getData(), bytes.getSize(), 60 * 1000));
+    return bytes;
+}
 
-    const auto kept = folder.getDataFolder().findChildFiles (juce::File::findFiles, true, "RefusedProfiles");
+juce::String digestOf (const juce::MemoryBlock& bytes)
+{
+    return juce::SHA256 (bytes.getData(), bytes.getSize()).toHexString();
+}
 
-    for (const auto& file : kept)
-        EXPECT_FALSE (file.loadFileAsString().contains (juce::SHA256 (bytes.getData(), bytes.getSize()).toHexString()))
-            << file.getFullPathName();
+std::atomic<int> heldReaderReport { -1 };   // the write end of a pipe while readers are held
+
+// What a loaded machine does to the probe's reader, made certain: before it reads, the child
+// reports its id and stops until someone continues it.
+void holdReaderInChild()
+{
+    if (const int report = heldReaderReport.load(); report >= 0)
+    {
+        const pid_t self = ::getpid();
+        [[maybe_unused]] const auto written = ::write (report, &self, sizeof (self));
+        ::raise (SIGSTOP);
+    }
+}
+
+/** Judges bytes on a thread of its own while every reader forked meanwhile is held stopped. */
+class HeldReaders
+{
+public:
+    HeldReaders()
+    {
+        static const bool registered = ::pthread_atfork (nullptr, nullptr, holdReaderInChild) == 0;
+        EXPECT_TRUE (registered);
+        EXPECT_EQ (::pipe2 (report, O_CLOEXEC), 0);
+        heldReaderReport = report[1];
+    }
+
+    ~HeldReaders()
+    {
+        heldReaderReport = -1;
+        ::close (report[0]);
+        ::close (report[1]);
+    }
+
+    static std::future<bool> judge (const juce::MemoryBlock& bytes, int timeLimitMilliseconds)
+    {
+        return std::async (std::launch::async, [&bytes, timeLimitMilliseconds]
+                           { return sonoveil::isSofaDataSafeToRead (bytes.getData(), bytes.getSize(), timeLimitMilliseconds); });
+    }
+
+    /** The next reader, once it has stopped; 0 when none came. */
+    pid_t nextStoppedReader() const
+    {
+        pid_t child = 0;
+
+        if (::read (report[0], &child, sizeof (child)) != (ssize_t) sizeof (child))
+            return 0;
+
+        siginfo_t info {};
+
+        while (::waitid (P_PID, (id_t) child, &info, WSTOPPED) != 0)
+            if (errno != EINTR)
+                return 0;
+
+        return child;
+    }
+
+private:
+    int report[2] { -1, -1 };
+};
+}
+
+// The time limit is the reader's own processor time, so a busy machine makes a verdict later,
+// never different: a reader held off the processor for twice its limit still gives its verdict; a
+// reader caught in a loop is refused for good; one that never runs again is given up at the bound
+// and refuses nothing for later.
+TEST (SofaProbe, AReaderHeldOffTheProcessorIsJudgedByTheTimeItRan)
+{
+    sonoveil::test::ScopedProgramFolder folder;   // refusals are kept there
+    constexpr int limit = 1000;
+    const auto bound = std::chrono::milliseconds (limit * sonoveil::sofaProbeBoundFactor);
+
+    {
+        const HeldReaders held;
+        const auto bytes = unjudgedReadableBytes();
+        auto verdict = held.judge (bytes, limit);
+        const auto reader = held.nextStoppedReader();
+        ASSERT_GT (reader, 0);
+        std::this_thread::sleep_for (std::chrono::milliseconds (2 * limit));
+        ::kill (reader, SIGCONT);
+        EXPECT_TRUE (verdict.get()) << "a readable set held off the processor was refused";
+    }
+
+    {
+        const auto looping = bytesOf (fixture ("looping"));
+        EXPECT_FALSE (sonoveil::isSofaDataSafeToRead (looping.getData(), looping.getSize(), limit));
+        EXPECT_TRUE (refusalIsKept (folder.getDataFolder(), digestOf (looping)))
+            << "the looping reader was not refused by its own time";
+    }
+
+    {
+        const auto bytes = unjudgedReadableBytes();
+        const HeldReaders held;
+        const auto started = std::chrono::steady_clock::now();
+        auto verdict = held.judge (bytes, limit);
+        const auto reader = held.nextStoppedReader();
+        ASSERT_GT (reader, 0);
+        EXPECT_FALSE (verdict.get());
+        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - started);
+        EXPECT_GE (waited.count(), bound.count()) << "given up before the bound";
+        EXPECT_TRUE (::kill (reader, 0) != 0 && errno == ESRCH) << "the stopped reader was left behind";
+        EXPECT_FALSE (refusalIsKept (folder.getDataFolder(), digestOf (bytes)));
+    }
+
+    // Nothing was remembered of those bytes either: judged afresh, they pass.
+    const auto again = unjudgedReadableBytes();
+    EXPECT_TRUE (sonoveil::isSofaDataSafeToRead (again.getData(), again.getSize(), limit));
 }
 
 TEST (SofaProbe, ADamagedDownloadIsNotStored)

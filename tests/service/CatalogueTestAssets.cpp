@@ -1,5 +1,7 @@
 #include "CatalogueTestAssets.h"
 
+#include <TestFolders.h>
+
 #include <map>
 
 namespace sonoveil::test
@@ -60,10 +62,8 @@ namespace sonoveil::test
     }
 
     ScopedLibraryFolder::ScopedLibraryFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("catalogue_tests", {}, false))
+        : folder (makeTemporaryFolder ("catalogue_tests"))
     {
-        folder.createDirectory();
     }
 
     ScopedLibraryFolder::~ScopedLibraryFolder()

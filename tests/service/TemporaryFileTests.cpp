@@ -1,4 +1,5 @@
 #include "identity/platform/DataFolder.h"
+#include <TestFolders.h>
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,6 @@ namespace
 {
     struct Folder
     {
-        Folder() { root.createDirectory(); }
         ~Folder() { root.deleteRecursively(); }
 
         juce::File make (const juce::String& name, bool old) const
@@ -21,7 +21,7 @@ namespace
             return f;
         }
 
-        juce::File root = juce::File::createTempFile ("stale");
+        juce::File root = sonoveil::test::makeTemporaryFolder ("sonoveil-stale");
     };
 }
 

@@ -24,11 +24,10 @@ namespace
 }
 
 TestService::TestService (bool rogueCertificate)
-    : folder (juce::File::createTempFile ("sonoveil-service"))
+    : folder (sonoveil::test::makeTemporaryFolder ("sonoveil-service"))
 {
     // A write to a service that has gone must fail the test, not end the process.
     std::signal (SIGPIPE, SIG_IGN);
-    folder.createDirectory();
 
     int input[2] = { -1, -1 };
     int output[2] = { -1, -1 };

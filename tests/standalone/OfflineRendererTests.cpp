@@ -2,6 +2,7 @@
 #include "NullAudioDevice.h"
 #include "standalone/OfflineRenderer.h"
 #include "standalone/StandalonePluginHolder.h"
+#include <TestFolders.h>
 
 #include <gtest/gtest.h>
 
@@ -60,8 +61,8 @@ namespace
     protected:
         void SetUp() override
         {
-            folder = juce::File::createTempFile ("render");
-            ASSERT_TRUE (folder.createDirectory());
+            folder = sonoveil::test::makeTemporaryFolder ("sonoveil-render");
+            ASSERT_TRUE (folder.isDirectory());
         }
 
         void TearDown() override { folder.deleteRecursively(); }

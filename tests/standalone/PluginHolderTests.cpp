@@ -2,6 +2,7 @@
 #include "NullAudioDevice.h"
 #include "standalone/StandaloneFilterApp.h"
 #include "standalone/StandalonePluginHolder.h"
+#include <TestFolders.h>
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,8 @@ namespace
     protected:
         void SetUp() override
         {
-            folder = juce::File::createTempFile ("holder");
-            ASSERT_TRUE (folder.createDirectory());
+            folder = sonoveil::test::makeTemporaryFolder ("sonoveil-holder");
+            ASSERT_TRUE (folder.isDirectory());
             settings = std::make_unique<juce::PropertiesFile> (folder.getChildFile ("test.settings"),
                                                                juce::PropertiesFile::Options());
         }

@@ -7,9 +7,8 @@
 namespace sonoveil::test
 {
 ScopedProgramFolder::ScopedProgramFolder (const juce::String& platformUUID)
-    : root (juce::File::createTempFile ("sonoveil-test"))
+    : root (makeTemporaryFolder ("sonoveil-test"))
 {
-    root.createDirectory();
     platform::setApplicationDataFolderProvider ([folder = root] { return folder; });
     platform::setPlatformUUIDProvider ([platformUUID] { return platformUUID; });
 }
