@@ -187,7 +187,6 @@ namespace
         // itself. End of file without a verdict means the child crashed.
         char verdict = 'n';
         bool answered = false;
-        bool overLimit = false;
         bool unjudged = false;
         const auto started = std::chrono::steady_clock::now();
 
@@ -200,6 +199,21 @@ namespace
                 break;
             }
 
+            // An answer (or the end of a child that crashed) counts before any limit.
+            const auto untilBound = std::chrono::duration_cast<std::chrono::milliseconds> (
+                                        bound - std::chrono::steady_clock::now()).count();
+            pollfd entry { fds[0], POLLIN, 0 };
+            const int ready = ::poll (&entry, 1, (int) juce::jlimit<juce::int64> (0, pollMilliseconds, untilBound));
+
+            if (ready > 0)
+            {
+                answered = ::read (fds[0], &verdict, 1) == 1;
+                break;
+            }
+
+            if (ready < 0 && errno != EINTR)
+                break;
+
             // The child's own time on the processor is its limit, so a busy machine only makes
             // the verdict later. Where that time cannot be read, the wall clock stands in.
             const auto now = std::chrono::steady_clock::now();
@@ -209,10 +223,7 @@ namespace
                 used = std::chrono::duration_cast<std::chrono::milliseconds> (now - started).count();
 
             if (used >= timeLimitMilliseconds)
-            {
-                overLimit = true;
-                break;
-            }
+                break;   // caught in a loop: refused
 
             // A reader that neither runs nor ends (stopped, or starved throughout) has learnt
             // nothing of the bytes.
@@ -221,18 +232,6 @@ namespace
                 unjudged = true;
                 break;
             }
-
-            const auto untilBound = std::chrono::duration_cast<std::chrono::milliseconds> (bound - now).count();
-            pollfd entry { fds[0], POLLIN, 0 };
-            const int ready = ::poll (&entry, 1, (int) juce::jlimit<juce::int64> (1, pollMilliseconds, untilBound));
-
-            if (ready == 0 || (ready < 0 && errno == EINTR))
-                continue;
-
-            if (ready > 0)
-                answered = ::read (fds[0], &verdict, 1) == 1;
-
-            break;
         }
 
         ::close (fds[0]);
@@ -246,7 +245,7 @@ namespace
             return Verdict::notJudged;
 
         // A child that used up its time, crashed or could not read the bytes refuses them alike.
-        return ! overLimit && answered && verdict == 'y' ? Verdict::safe : Verdict::refused;
+        return answered && verdict == 'y' ? Verdict::safe : Verdict::refused;
     }
 }
 

@@ -19,8 +19,10 @@ namespace sonoveil::test
 {
 namespace
 {
-    constexpr int startTimeoutMs = 20000;
-    constexpr int replyTimeoutMs = 10000;
+    // Guards against a service that hangs, not measures: a service that fails ends, and its
+    // closed pipe ends the wait at once. A busy machine may keep a healthy one waiting long.
+    constexpr int startTimeoutMs = 120000;
+    constexpr int replyTimeoutMs = 60000;
 }
 
 TestService::TestService (bool rogueCertificate)

@@ -54,12 +54,14 @@ protected:
         origin = service->getOrigin();
     }
 
-    /** Starts the worker as a screen does and runs the message loop until its callback has run. */
+    /** Starts the worker as a screen does and runs the message loop until its callback has run.
+        The limit only ends a hang: on a busy machine a download and its profile check take as
+        long as the machine makes them. */
     template <typename Worker>
     static bool runToCallback (Worker& worker, const bool& delivered)
     {
         corvex::startWorker (worker);
-        return runMessageLoopUntil ([&] { return delivered; });
+        return runMessageLoopUntil ([&] { return delivered; }, 120000);
     }
 
     static juce::var body (const juce::var& request)
