@@ -20,7 +20,7 @@ if [ -z "${SONOVEIL_START_CHECKS_ISOLATED:-}" ]; then
     unshare -rnm true 2>/dev/null || { echo "no private namespaces allowed here: the test cannot run offline"; exit 77; }
     SONOVEIL_START_CHECKS_ISOLATED=1 exec unshare -rnm "$0" "$@"
 fi
-for tool in Xvfb xwininfo setsid pgrep ss; do
+for tool in Xvfb xwininfo setsid pgrep; do
     command -v "$tool" >/dev/null || { echo "missing $tool"; exit 77; }
 done
 
@@ -117,17 +117,20 @@ log="$work/group.log"
 (unset DISPLAY; exec setsid "$start_script" "$app") > "$log" 2>&1 &
 group=$!   # setsid runs as this background job's process: its id names the session and group
 pids+=($group)
-# The children of start.sh, known by their programs (their command lines may name the app).
-child_running() {
-    for pid in $(pgrep -P "$group"); do
-        [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$1" ] && { echo "$pid"; return; }
+# What start.sh started (its display runs in a session of its own, under a keeper), known by
+# their programs: their command lines may name the application.
+running_below() {
+    local pid
+    for pid in $(pgrep -P "$1"); do
+        [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$2" ] && { echo "$pid"; return; }
+        running_below "$pid" "$2"
     done
 }
 app_pid=""
 xvfb_pid=""
 for _ in $(seq 100); do
-    app_pid=$(child_running "$(readlink -f "$app")")
-    xvfb_pid=$(child_running "$(readlink -f "$(command -v Xvfb)")")
+    app_pid=$(running_below "$group" "$(readlink -f "$app")")
+    xvfb_pid=$(running_below "$group" "$(readlink -f "$(command -v Xvfb)")")
     [ -n "$app_pid" ] && [ -n "$xvfb_pid" ] && break
     sleep 0.1
 done
@@ -135,13 +138,12 @@ if [ -z "$app_pid" ] || [ -z "$xvfb_pid" ]; then
     fail "start.sh started no application under a display of its own"
     cat "$log"
 else
-    # Its display ends with its last client: nothing else may connect before the application.
-    own_display=$(tr '\0' '\n' < "/proc/$app_pid/environ" | sed -n 's/^DISPLAY=//p')
-    for _ in $(seq 300); do
-        ss -x state established | grep -q "X11-unix/X${own_display#:} " && break
-        sleep 0.1
-    done
-    DISPLAY="$own_display" wait_for_window "$client" || fail "no window on start.sh's display"
+    # Its display admits only those who hold its cookie.
+    own_environment=$(tr '\0' '\n' < "/proc/$app_pid/environ")
+    own_display=$(sed -n 's/^DISPLAY=//p' <<< "$own_environment")
+    own_authority=$(sed -n 's/^XAUTHORITY=//p' <<< "$own_environment")
+    DISPLAY="$own_display" XAUTHORITY="$own_authority" wait_for_window "$client" \
+        || fail "no window on start.sh's display"
     rm -f "$settings"   # what the quit saves, not what a start wrote
 
     kill -TERM -- "-$group"
