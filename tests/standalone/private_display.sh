@@ -23,8 +23,8 @@ if [ -z "${SONOVEIL_PRIVATE_DISPLAY_ISOLATED:-}" ]; then
     unshare -rnm true 2>/dev/null || { echo "no private namespaces allowed here"; exit 77; }
     exec unshare -rnm "$0" "$@"
 fi
-mkdir -p /tmp/.X11-unix 2>/dev/null
-mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix || { echo "no private folder of X sockets"; exit 77; }
+source "$(dirname "$0")/display_helpers.sh"
+private_x_sockets || { echo "no private folder of X sockets"; exit 77; }
 for tool in Xvfb xauth xdpyinfo xwininfo setsid pgrep timeout mkfifo; do
     command -v "$tool" >/dev/null || { echo "missing $tool"; exit 77; }
 done
@@ -44,21 +44,9 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-trap 'exit 129' HUP
-trap 'exit 130' INT
-trap 'exit 143' TERM
+exit_on_signals
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-# An X query, bounded: a request the server loses costs one attempt, not the test's time.
-x_query() {
-    local status
-    for _ in 1 2 3; do
-        timeout 20 "$@"
-        status=$?
-        [ "$status" -eq 124 ] || return "$status"
-    done
-    return "$status"
-}
 # The client must reach the display and be turned away by it.
 refused() {
     local label="$1"
@@ -117,22 +105,11 @@ refused "the same user's client without XAUTHORITY" env -u XAUTHORITY DISPLAY="$
 
 # Now the application connects, to the display those clients found.
 echo go >&8
-has_window() {
-    x_query env DISPLAY="$display" XAUTHORITY="$authority" xwininfo -root -tree 2>/dev/null \
-        | grep -q "\"$client\": ("
-}
-shown=no
-deadline=$((SECONDS + 120))
-while [ "$SECONDS" -lt "$deadline" ] && kill -0 "$group" 2>/dev/null; do
-    has_window && { shown=yes; break; }
-    sleep 0.1
-done
-[ "$shown" = yes ] || { fail "the application showed no window on its display"; cat "$work/start.log"; }
+DISPLAY="$display" XAUTHORITY="$authority" wait_for_window "$client" \
+    || { fail "the application showed no window on its display"; cat "$work/start.log"; }
 
 kill -TERM -- "-$group" 2>/dev/null
-deadline=$((SECONDS + 60))
-while [ "$SECONDS" -lt "$deadline" ] && kill -0 "$group" 2>/dev/null; do sleep 0.1; done
-if kill -0 "$group" 2>/dev/null; then
+if ! wait_for_end "$group"; then
     fail "start.sh did not end after SIGTERM to its group"
 else
     wait "$group"

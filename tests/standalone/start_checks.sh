@@ -15,12 +15,14 @@ start_script="$2"
 [ -x "$app" ] || { echo "application not built: $app"; exit 77; }
 
 # Offline, as the end-to-end test runs: a network namespace with only an unconnected loopback,
-# and a mount namespace for the slow gsettings below.
+# and a mount namespace for the folder of X sockets and the slow gsettings below.
 if [ -z "${SONOVEIL_START_CHECKS_ISOLATED:-}" ]; then
     unshare -rnm true 2>/dev/null || { echo "no private namespaces allowed here: the test cannot run offline"; exit 77; }
     SONOVEIL_START_CHECKS_ISOLATED=1 exec unshare -rnm "$0" "$@"
 fi
-for tool in Xvfb xwininfo setsid pgrep; do
+source "$(dirname "$0")/display_helpers.sh"
+private_x_sockets || { echo "no private folder of X sockets"; exit 77; }
+for tool in Xvfb xwininfo setsid pgrep timeout mkfifo; do
     command -v "$tool" >/dev/null || { echo "missing $tool"; exit 77; }
 done
 
@@ -34,6 +36,7 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+exit_on_signals
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 use_home() {
@@ -43,17 +46,6 @@ use_home() {
     settings="$HOME/.$client/$client.settings"
 }
 
-# A window of that title (the window class names the application too).
-has_window() { xwininfo -root -tree 2>/dev/null | grep -q "\"$1\": ("; }
-wait_for_window() {
-    for _ in $(seq 300); do has_window "$1" && return 0; sleep 0.1; done
-    return 1
-}
-# Waits up to ten seconds for a process to end; true when it did.
-ended_within_ten_seconds() {
-    for _ in $(seq 100); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.1; done
-    return 1
-}
 no_assertion_in() {
     if grep -q "JUCE Assertion failure" "$1"; then fail "$2: a JUCE assertion"; cat "$1"; fi
 }
@@ -66,10 +58,7 @@ if [ -f /usr/bin/gsettings ]; then
     mount --bind "$work/gsettings" /usr/bin/gsettings || { echo "gsettings cannot be replaced here"; exit 77; }
 fi
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$work/display")"
+start_display "$work/xvfb.log" || { echo "FAIL: the virtual display did not start"; cat "$work/xvfb.log"; exit 1; }
 
 # --- A second copy.
 use_home second
@@ -87,7 +76,7 @@ else
     fail "the first copy showed no window"
 fi
 kill -TERM "$first_pid" 2>/dev/null
-ended_within_ten_seconds "$first_pid" || fail "the first copy did not quit on SIGTERM"
+wait_for_end "$first_pid" || fail "the first copy did not quit on SIGTERM"
 wait "$first_pid" 2>/dev/null
 no_assertion_in "$work/first.err" "first copy"
 
@@ -107,7 +96,7 @@ grep -q "cannot create the program folder $XDG_DATA_HOME/" "$work/unwritable.err
     || { fail "the reason is not on standard error"; cat "$work/unwritable.err"; }
 has_window "$client" && fail "the application opened its window without its program folder"
 kill -TERM "$unwritable_pid" 2>/dev/null
-ended_within_ten_seconds "$unwritable_pid" || fail "the message did not end on SIGTERM"
+wait_for_end "$unwritable_pid" || fail "the message did not end on SIGTERM"
 wait "$unwritable_pid" 2>/dev/null
 no_assertion_in "$work/unwritable.err" "unwritable folder"
 
@@ -128,7 +117,8 @@ running_below() {
 }
 app_pid=""
 xvfb_pid=""
-for _ in $(seq 100); do
+deadline=$((SECONDS + 120))
+while [ "$SECONDS" -lt "$deadline" ] && kill -0 "$group" 2>/dev/null; do
     app_pid=$(running_below "$group" "$(readlink -f "$app")")
     xvfb_pid=$(running_below "$group" "$(readlink -f "$(command -v Xvfb)")")
     [ -n "$app_pid" ] && [ -n "$xvfb_pid" ] && break
@@ -147,7 +137,7 @@ else
     rm -f "$settings"   # what the quit saves, not what a start wrote
 
     kill -TERM -- "-$group"
-    ended_within_ten_seconds "$group" || fail "start.sh did not end after SIGTERM to its group"
+    wait_for_end "$group" || fail "start.sh did not end after SIGTERM to its group"
     wait "$group"
     status=$?
     [ "$status" -eq 0 ] || { fail "start.sh ended with status $status"; cat "$log"; }
