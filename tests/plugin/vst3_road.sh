@@ -10,9 +10,9 @@
 # Each part runs in a network namespace of its own, so nothing the plug-in sends leaves the
 # machine: the first and last with an unconnected loopback (their origin is the build's), the
 # new user's with only the loopback up, where the test service listens. Its display's socket
-# goes to a folder of X sockets of that part's own (mount namespace), and the server takes no
-# lock file: there the machine's socket folder and lock files would be shared with displays the
-# namespace cannot see. Exits 77 (skipped) where namespaces are not allowed. Pictures go to
+# and compiled keymap go to folders of that part's own (mount namespace; see
+# tests/standalone/display_helpers.sh), and the server takes no lock file: the machine's would be
+# shared with displays the namespace cannot see. Exits 77 (skipped) where namespaces are not allowed. Pictures go to
 # <artefacts>/plugin.
 set -euo pipefail
 host="$1"
@@ -51,6 +51,7 @@ for part in first-start new-user studio; do
     XDG_DATA_HOME="$data" SONOVEIL_XVFB_OPTIONS=-nolock unshare -rnm sh -c '
         mkdir -p /tmp/.X11-unix 2>/dev/null
         mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix || exit 1
+        [ ! -d /var/lib/xkb ] || mount -t tmpfs -o mode=0755 tmpfs /var/lib/xkb || exit 1
         [ "$1" = down ] || ip link set lo up || exit 1
         shift
         exec "$@"' road "$loopback" "$wrapper" "$host" "$module" --road "$part" "$shots" "$clicks" || status=1

@@ -1,14 +1,18 @@
 # Sourced by the standalone application's test scripts that start a virtual display in network
 # and mount namespaces of their own.
 
-# A folder of X sockets of this mount namespace's own. In a network namespace of its own a
-# server always finds ":0" free (abstract sockets belong to the namespace), but the socket file
+# Folders of X of this mount namespace's own. In a network namespace of its own a server always
+# finds ":0" free (abstract sockets belong to the namespace), but the socket file
 # /tmp/.X11-unix/X0 belongs to the whole machine: binding it would replace the socket of whatever
 # display has it (another test's, a desktop's), and a client whose abstract connection fails
-# would reach a display not its own through it.
-private_x_sockets() {
+# would reach a display not its own through it. The server also compiles its keymap into a file
+# named after its number, in /var/lib/xkb where it may write there (else in /tmp): servers that
+# all take ":0" would read or remove each other's half-written keymap, and the one that loses
+# fails to start, or ends at its reset when its last client leaves.
+private_x_folders() {
     mkdir -p /tmp/.X11-unix 2>/dev/null
-    mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix
+    mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix || return 1
+    [ ! -d /var/lib/xkb ] || mount -t tmpfs -o mode=0755 tmpfs /var/lib/xkb
 }
 
 # Starts a virtual display (its process id joins the caller's `pids`) and exports DISPLAY. The
@@ -36,12 +40,13 @@ x_query() {
         timeout 10 "$@"
         status=$?
         [ "$status" -eq 124 ] || return "$status"
+        echo "no answer to $1 in 10 s: asking again" >&2
     done
     return "$status"
 }
 
 # Whether a window of that title shows on DISPLAY (the window class names the application too).
-has_window() { x_query xwininfo -root -tree 2>/dev/null | grep -q "\"$1\": ("; }
+has_window() { x_query xwininfo -root -tree | grep -q "\"$1\": ("; }
 
 # Waits, polling the display, for a window of that title to show; false after two minutes.
 wait_for_window() {

@@ -10,13 +10,13 @@ app="$1"
 # A first start asks the build's service origin for updates (a DNS lookup at least). The test
 # runs in a network namespace of its own with only an unconnected loopback, so nothing leaves
 # the machine; the application finds no service, as it would offline. A mount namespace gives it
-# a folder of X sockets of its own. Exits 77 (skipped) where namespaces are not allowed.
+# folders for X of its own (see display_helpers.sh). Exits 77 (skipped) where namespaces are not allowed.
 if [ -z "${SONOVEIL_E2E_ISOLATED:-}" ]; then
     unshare -rnm true 2>/dev/null || { echo "no private namespaces allowed here: the test cannot run offline"; exit 77; }
     SONOVEIL_E2E_ISOLATED=1 exec unshare -rnm "$0" "$@"
 fi
 source "$(dirname "$0")/display_helpers.sh"
-private_x_sockets || { echo "no private folder of X sockets"; exit 77; }
+private_x_folders || { echo "no private folders for X"; exit 77; }
 for tool in jackd jack_wait jack_metro jack_rec jack_connect jack_disconnect Xvfb xwininfo python3 timeout mkfifo; do
     command -v "$tool" >/dev/null || { echo "missing $tool"; exit 77; }
 done

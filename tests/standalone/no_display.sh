@@ -12,15 +12,15 @@ app="$1"
 displayless_tests="$2"
 [ -x "$app" ] || { echo "application not built: $app"; exit 77; }
 
-# A folder of X sockets of our own and no network (Linux's abstract sockets belong to the network
-# namespace), so that the display on ":0" below is the only one, taken by no other test and found
-# by no other. The server takes no lock file (-nolock), which would be shared.
+# Folders for X of our own (display_helpers.sh) and no network (Linux's abstract sockets belong to
+# the network namespace), so that the display on ":0" below is the only one, taken by no other
+# test and found by no other. The server takes no lock file (-nolock), which would be shared.
 if [ -z "${SONOVEIL_NO_DISPLAY_ISOLATED:-}" ]; then
     unshare -rnm true 2>/dev/null || { echo "no private namespaces allowed here"; exit 77; }
     SONOVEIL_NO_DISPLAY_ISOLATED=1 exec unshare -rnm "$0" "$@"
 fi
 source "$(dirname "$0")/display_helpers.sh"
-private_x_sockets || { echo "no private folder of X sockets"; exit 77; }
+private_x_folders || { echo "no private folders for X"; exit 77; }
 for tool in Xvfb sha256sum mkfifo; do
     command -v "$tool" >/dev/null || { echo "missing $tool"; exit 77; }
 done

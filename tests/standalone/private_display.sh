@@ -24,7 +24,7 @@ if [ -z "${SONOVEIL_PRIVATE_DISPLAY_ISOLATED:-}" ]; then
     exec unshare -rnm "$0" "$@"
 fi
 source "$(dirname "$0")/display_helpers.sh"
-private_x_sockets || { echo "no private folder of X sockets"; exit 77; }
+private_x_folders || { echo "no private folders for X"; exit 77; }
 for tool in Xvfb xauth xdpyinfo xwininfo setsid pgrep timeout mkfifo; do
     command -v "$tool" >/dev/null || { echo "missing $tool"; exit 77; }
 done

@@ -15,13 +15,13 @@ start_script="$2"
 [ -x "$app" ] || { echo "application not built: $app"; exit 77; }
 
 # Offline, as the end-to-end test runs: a network namespace with only an unconnected loopback,
-# and a mount namespace for the folder of X sockets and the slow gsettings below.
+# and a mount namespace for the folders of X (see display_helpers.sh) and the slow gsettings below.
 if [ -z "${SONOVEIL_START_CHECKS_ISOLATED:-}" ]; then
     unshare -rnm true 2>/dev/null || { echo "no private namespaces allowed here: the test cannot run offline"; exit 77; }
     SONOVEIL_START_CHECKS_ISOLATED=1 exec unshare -rnm "$0" "$@"
 fi
 source "$(dirname "$0")/display_helpers.sh"
-private_x_sockets || { echo "no private folder of X sockets"; exit 77; }
+private_x_folders || { echo "no private folders for X"; exit 77; }
 for tool in Xvfb xwininfo setsid pgrep timeout mkfifo; do
     command -v "$tool" >/dev/null || { echo "missing $tool"; exit 77; }
 done
@@ -74,6 +74,7 @@ if wait_for_window "$client"; then
     kill -0 "$first_pid" 2>/dev/null || fail "the first copy ended when the second started"
 else
     fail "the first copy showed no window"
+    cat "$work/first.err"
 fi
 kill -TERM "$first_pid" 2>/dev/null
 wait_for_end "$first_pid" || fail "the first copy did not quit on SIGTERM"
