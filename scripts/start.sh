@@ -14,9 +14,11 @@ app_pid=""
 folder=""
 keeper_pid=""
 to_keeper=""
+# Once the application has ended, this script ends the display itself: a program the application
+# started could still hold the keeper's pipe.
 end_display() {
     [ -n "$to_keeper" ] && exec {to_keeper}>&-
-    [ -n "$keeper_pid" ] && wait "$keeper_pid" 2> /dev/null
+    [ -n "$keeper_pid" ] && kill -TERM "$keeper_pid" 2> /dev/null && wait "$keeper_pid" 2> /dev/null
     [ -n "$folder" ] && rm -rf "$folder"
     to_keeper=""
     keeper_pid=""
@@ -55,10 +57,12 @@ if [ -z "${DISPLAY:-}" ]; then
     # closed terminal's SIGHUP, `timeout`, a service manager) must not take it away while the
     # application still saves on it. Its keeper ends it and removes the folder once this script
     # and the application have both closed the pipe they hold to the keeper: after the
-    # application, whichever way either ends, even when this script is killed outright. (A
-    # coprocess is no process group leader, so setsid runs the keeper as this very process.)
+    # application, whichever way either ends, even when this script is killed outright; or when
+    # this script sends it SIGTERM. (A coprocess is no process group leader, so setsid runs the
+    # keeper as this very process.)
     coproc display_keeper {
         exec setsid bash -c '
+            trap : TERM
             folder=$1
             shift
             "$@" -displayfd 3 3>&1 > /dev/null 2>&1 < /dev/null &
@@ -68,6 +72,7 @@ if [ -z "${DISPLAY:-}" ]; then
             holders=$!
             wait -n "$server" "$holders"
             kill "$server" "$holders" 2> /dev/null
+            trap "" TERM
             wait "$server" "$holders"
             rm -rf "$folder"
         ' display-keeper "$folder" Xvfb -screen 0 1280x1024x24 -nolisten tcp -auth "$XAUTHORITY"

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the standalone application's test scripts that start a virtual display in network
 # and mount namespaces of their own.
 
