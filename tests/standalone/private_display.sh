@@ -15,7 +15,7 @@ app="$1"
 start_script="$2"
 [ -x "$app" ] || { echo "application not built: $app"; exit 77; }
 
-# Offline, with a folder of X sockets of its own (see no_display.sh). Real root needs no user
+# Offline, with folders for X of its own (see display_helpers.sh). Real root needs no user
 # namespace, and without one the other users of the machine exist inside.
 if [ -z "${SONOVEIL_PRIVATE_DISPLAY_ISOLATED:-}" ]; then
     export SONOVEIL_PRIVATE_DISPLAY_ISOLATED=1
