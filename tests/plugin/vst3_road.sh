@@ -9,8 +9,11 @@
 #                with that user's personalised profile, a tone through it, the tour to its end.
 # Each part runs in a network namespace of its own, so nothing the plug-in sends leaves the
 # machine: the first and last with an unconnected loopback (their origin is the build's), the
-# new user's with only the loopback up, where the test service listens. Exits 77 (skipped) where
-# namespaces are not allowed. Pictures go to <artefacts>/plugin.
+# new user's with only the loopback up, where the test service listens. Its display's socket
+# and compiled keymap go to folders of that part's own (mount namespace; see
+# tests/standalone/display_helpers.sh), and the server takes no lock file: the machine's would be
+# shared with displays the namespace cannot see. Exits 77 (skipped) where namespaces are not allowed. Pictures go to
+# <artefacts>/plugin.
 set -euo pipefail
 host="$1"
 module="$2"
@@ -19,7 +22,7 @@ seed="$artefacts/data"
 clicks="$artefacts/clicks.json"
 
 [ -f "$clicks" ] && [ -d "$seed" ] || { echo "FAIL: the standalone road left no program folder in $artefacts"; exit 1; }
-unshare -rn true 2>/dev/null || { echo "no network namespace allowed here: the plug-in's road cannot run"; exit 77; }
+unshare -rnm true 2>/dev/null || { echo "no network namespace allowed here: the plug-in's road cannot run"; exit 77; }
 
 work="$artefacts/plugin-data"
 shots="$artefacts/plugin"
@@ -45,7 +48,12 @@ for part in first-start new-user studio; do
         studio) data="$work/user" ;;
     esac
     echo "== $part"
-    XDG_DATA_HOME="$data" unshare -rn sh -c '[ "$1" = down ] || ip link set lo up || exit 1; shift; exec "$@"' \
-        road "$loopback" "$wrapper" "$host" "$module" --road "$part" "$shots" "$clicks" || status=1
+    XDG_DATA_HOME="$data" SONOVEIL_XVFB_OPTIONS=-nolock unshare -rnm sh -c '
+        mkdir -p /tmp/.X11-unix 2>/dev/null
+        mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix || exit 1
+        [ ! -d /var/lib/xkb ] || mount -t tmpfs -o mode=0755 tmpfs /var/lib/xkb || exit 1
+        [ "$1" = down ] || ip link set lo up || exit 1
+        shift
+        exec "$@"' road "$loopback" "$wrapper" "$host" "$module" --road "$part" "$shots" "$clicks" || status=1
 done
 exit $status

@@ -9,13 +9,15 @@ app="$1"
 
 # A first start asks the build's service origin for updates (a DNS lookup at least). The test
 # runs in a network namespace of its own with only an unconnected loopback, so nothing leaves
-# the machine; the application finds no service, as it would offline. Exits 77 (skipped) where
-# namespaces are not allowed.
+# the machine; the application finds no service, as it would offline. A mount namespace gives it
+# folders for X of its own (see display_helpers.sh). Exits 77 (skipped) where namespaces are not allowed.
 if [ -z "${SONOVEIL_E2E_ISOLATED:-}" ]; then
-    unshare -rn true 2>/dev/null || { echo "no network namespace allowed here: the test cannot run offline"; exit 77; }
-    SONOVEIL_E2E_ISOLATED=1 exec unshare -rn "$0" "$@"
+    unshare -rnm true 2>/dev/null || { echo "no private namespaces allowed here: the test cannot run offline"; exit 77; }
+    SONOVEIL_E2E_ISOLATED=1 exec unshare -rnm "$0" "$@"
 fi
-for tool in jackd jack_wait jack_metro jack_rec jack_connect jack_disconnect Xvfb xwininfo python3; do
+source "$(dirname "$0")/display_helpers.sh"
+private_x_folders || { echo "no private folders for X"; exit 77; }
+for tool in jackd jack_wait jack_metro jack_rec jack_connect jack_disconnect Xvfb xwininfo python3 timeout mkfifo; do
     command -v "$tool" >/dev/null || { echo "missing $tool"; exit 77; }
 done
 
@@ -36,6 +38,7 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+exit_on_signals
 
 export HOME="$work/home"
 export XDG_DATA_HOME="$HOME/.local/share"
@@ -60,10 +63,7 @@ jackd --no-realtime -d dummy -r 48000 -p 256 -C 16 -P 2 > "$work/jackd.log" 2>&1
 pids+=($!)
 jack_wait -w -t 10 > /dev/null
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$work/display")"
+start_display "$work/xvfb.log" || { echo "FAIL: the virtual display did not start"; cat "$work/xvfb.log"; exit 1; }
 
 client="Halvern Sonoveil Dorian Kessel"
 
@@ -88,7 +88,9 @@ launch() {
         done
         kill -0 "$launched" 2>/dev/null || { echo "FAIL: the application ended at its start"; cat "$log"; exit 1; }
         echo "no JACK ports after 15 s (attempt $attempt): $(grep -v 'lock down' "$log" | grep -m1 -i 'jack\|cannot' || true)"
-        pkill -KILL -P "$launched" 2>/dev/null || true
+        # Its children in this session: start.sh's display keeper (a session of its own) ends
+        # the display by itself once start.sh and the application are gone.
+        pkill -KILL -s 0 -P "$launched" 2>/dev/null || true
         kill -KILL "$launched" 2>/dev/null || true
         wait "$launched" 2>/dev/null || true
     done
@@ -98,20 +100,21 @@ launch() {
 launch "$work/app.log" "$app"
 app_pid=$launched
 
-
-xwininfo -root -tree | grep -q "\"$client\"" || { echo "FAIL: no window"; exit 1; }
+wait_for_window "$client" || { echo "FAIL: no window"; exit 1; }
 
 # The editor shell fills the window: 1000 wide (plus the window's thin border), and on this
 # 1024-line screen 800 high under the title bar. The window can show before the editor has sized
 # it (a sanitized build is slow to get there), so its size has a few seconds to arrive.
 editor_fills_window() {
-    size=$(xwininfo -root -tree | grep "\"$client\"" | head -1 | grep -oE '[0-9]+x[0-9]+\+' | head -1)
+    window=$(x_query xwininfo -root -tree | grep "\"$client\"" | head -1)
+    size=$(grep -oE '[0-9]+x[0-9]+\+' <<< "$window" | head -1)
     width=${size%%x*}
     height=${size#*x}; height=${height%+}
-    [ "$width" -ge 1000 ] && [ "$width" -le 1010 ] && [ "$height" -ge 800 ] && [ "$height" -le 850 ]
+    [ -n "$size" ] && [ "$width" -ge 1000 ] && [ "$width" -le 1010 ] && [ "$height" -ge 800 ] && [ "$height" -le 850 ]
 }
-for _ in $(seq 100); do editor_fills_window && break; sleep 0.1; done
-echo "window: $(xwininfo -root -tree | grep "\"$client\"" | head -1)"
+deadline=$((SECONDS + 60))
+until editor_fills_window || [ "$SECONDS" -ge "$deadline" ]; do sleep 0.1; done
+echo "window: $window"
 editor_fills_window || { echo "FAIL: window is $width x $height, not the 1000 x 800 editor"; exit 1; }
 
 jack_metro -n e2e_tone -b 600 -f 880 -A 0.5 -D 80 > /dev/null 2>&1 &

@@ -12,29 +12,34 @@ app="$1"
 displayless_tests="$2"
 [ -x "$app" ] || { echo "application not built: $app"; exit 77; }
 
-# A folder of X sockets of our own and no network (Linux's abstract sockets belong to the network
-# namespace), so that the display on ":0" below is the only one, taken by no other test and found
-# by no other. The server takes no lock file (-nolock), which would be shared.
+# Folders for X of our own (display_helpers.sh) and no network (Linux's abstract sockets belong to
+# the network namespace), so that the display on ":0" below is the only one, taken by no other
+# test and found by no other. The server takes no lock file (-nolock), which would be shared.
 if [ -z "${SONOVEIL_NO_DISPLAY_ISOLATED:-}" ]; then
     unshare -rnm true 2>/dev/null || { echo "no private namespaces allowed here"; exit 77; }
     SONOVEIL_NO_DISPLAY_ISOLATED=1 exec unshare -rnm "$0" "$@"
 fi
-mkdir -p /tmp/.X11-unix 2>/dev/null
-mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix || { echo "no private folder of X sockets"; exit 77; }
-for tool in Xvfb xdpyinfo sha256sum; do
+source "$(dirname "$0")/display_helpers.sh"
+private_x_folders || { echo "no private folders for X"; exit 77; }
+for tool in Xvfb sha256sum mkfifo; do
     command -v "$tool" >/dev/null || { echo "missing $tool"; exit 77; }
 done
 
 client="Halvern Sonoveil Dorian Kessel"
 work=$(mktemp -d)
+pids=()
 failures=0
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+exit_on_signals
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-Xvfb :0 -nolock -nolisten tcp -audit 2 2> "$work/decoy.log" &
-decoy=$!
-trap 'kill "$decoy" 2>/dev/null; wait 2>/dev/null' EXIT
-for _ in $(seq 300); do xdpyinfo -display :0 >/dev/null 2>&1 && break; sleep 0.1; done
-xdpyinfo -display :0 >/dev/null 2>&1 || { echo "the display on :0 did not start"; cat "$work/decoy.log"; exit 1; }
+start_display "$work/decoy.log" :0 -audit 2 || { echo "the display on :0 did not start"; cat "$work/decoy.log"; exit 1; }
+unset DISPLAY
 connections() { grep -c "connected from" "$work/decoy.log"; }
 
 # A user with saved settings and a program folder.

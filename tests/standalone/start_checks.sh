@@ -15,12 +15,14 @@ start_script="$2"
 [ -x "$app" ] || { echo "application not built: $app"; exit 77; }
 
 # Offline, as the end-to-end test runs: a network namespace with only an unconnected loopback,
-# and a mount namespace for the slow gsettings below.
+# and a mount namespace for the folders of X (see display_helpers.sh) and the slow gsettings below.
 if [ -z "${SONOVEIL_START_CHECKS_ISOLATED:-}" ]; then
     unshare -rnm true 2>/dev/null || { echo "no private namespaces allowed here: the test cannot run offline"; exit 77; }
     SONOVEIL_START_CHECKS_ISOLATED=1 exec unshare -rnm "$0" "$@"
 fi
-for tool in Xvfb xwininfo setsid pgrep ss; do
+source "$(dirname "$0")/display_helpers.sh"
+private_x_folders || { echo "no private folders for X"; exit 77; }
+for tool in Xvfb xwininfo setsid pgrep timeout mkfifo; do
     command -v "$tool" >/dev/null || { echo "missing $tool"; exit 77; }
 done
 
@@ -34,6 +36,7 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+exit_on_signals
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 use_home() {
@@ -43,17 +46,6 @@ use_home() {
     settings="$HOME/.$client/$client.settings"
 }
 
-# A window of that title (the window class names the application too).
-has_window() { xwininfo -root -tree 2>/dev/null | grep -q "\"$1\": ("; }
-wait_for_window() {
-    for _ in $(seq 300); do has_window "$1" && return 0; sleep 0.1; done
-    return 1
-}
-# Waits up to ten seconds for a process to end; true when it did.
-ended_within_ten_seconds() {
-    for _ in $(seq 100); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.1; done
-    return 1
-}
 no_assertion_in() {
     if grep -q "JUCE Assertion failure" "$1"; then fail "$2: a JUCE assertion"; cat "$1"; fi
 }
@@ -66,10 +58,7 @@ if [ -f /usr/bin/gsettings ]; then
     mount --bind "$work/gsettings" /usr/bin/gsettings || { echo "gsettings cannot be replaced here"; exit 77; }
 fi
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$work/display")"
+start_display "$work/xvfb.log" || { echo "FAIL: the virtual display did not start"; cat "$work/xvfb.log"; exit 1; }
 
 # --- A second copy.
 use_home second
@@ -85,9 +74,10 @@ if wait_for_window "$client"; then
     kill -0 "$first_pid" 2>/dev/null || fail "the first copy ended when the second started"
 else
     fail "the first copy showed no window"
+    cat "$work/first.err"
 fi
 kill -TERM "$first_pid" 2>/dev/null
-ended_within_ten_seconds "$first_pid" || fail "the first copy did not quit on SIGTERM"
+wait_for_end "$first_pid" || fail "the first copy did not quit on SIGTERM"
 wait "$first_pid" 2>/dev/null
 no_assertion_in "$work/first.err" "first copy"
 
@@ -107,7 +97,7 @@ grep -q "cannot create the program folder $XDG_DATA_HOME/" "$work/unwritable.err
     || { fail "the reason is not on standard error"; cat "$work/unwritable.err"; }
 has_window "$client" && fail "the application opened its window without its program folder"
 kill -TERM "$unwritable_pid" 2>/dev/null
-ended_within_ten_seconds "$unwritable_pid" || fail "the message did not end on SIGTERM"
+wait_for_end "$unwritable_pid" || fail "the message did not end on SIGTERM"
 wait "$unwritable_pid" 2>/dev/null
 no_assertion_in "$work/unwritable.err" "unwritable folder"
 
@@ -117,17 +107,21 @@ log="$work/group.log"
 (unset DISPLAY; exec setsid "$start_script" "$app") > "$log" 2>&1 &
 group=$!   # setsid runs as this background job's process: its id names the session and group
 pids+=($group)
-# The children of start.sh, known by their programs (their command lines may name the app).
-child_running() {
-    for pid in $(pgrep -P "$group"); do
-        [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$1" ] && { echo "$pid"; return; }
+# What start.sh started (its display runs in a session of its own, under a keeper), known by
+# their programs: their command lines may name the application.
+running_below() {
+    local pid
+    for pid in $(pgrep -P "$1"); do
+        [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$2" ] && { echo "$pid"; return; }
+        running_below "$pid" "$2"
     done
 }
 app_pid=""
 xvfb_pid=""
-for _ in $(seq 100); do
-    app_pid=$(child_running "$(readlink -f "$app")")
-    xvfb_pid=$(child_running "$(readlink -f "$(command -v Xvfb)")")
+deadline=$((SECONDS + 120))
+while [ "$SECONDS" -lt "$deadline" ] && kill -0 "$group" 2>/dev/null; do
+    app_pid=$(running_below "$group" "$(readlink -f "$app")")
+    xvfb_pid=$(running_below "$group" "$(readlink -f "$(command -v Xvfb)")")
     [ -n "$app_pid" ] && [ -n "$xvfb_pid" ] && break
     sleep 0.1
 done
@@ -135,17 +129,16 @@ if [ -z "$app_pid" ] || [ -z "$xvfb_pid" ]; then
     fail "start.sh started no application under a display of its own"
     cat "$log"
 else
-    # Its display ends with its last client: nothing else may connect before the application.
-    own_display=$(tr '\0' '\n' < "/proc/$app_pid/environ" | sed -n 's/^DISPLAY=//p')
-    for _ in $(seq 300); do
-        ss -x state established | grep -q "X11-unix/X${own_display#:} " && break
-        sleep 0.1
-    done
-    DISPLAY="$own_display" wait_for_window "$client" || fail "no window on start.sh's display"
+    # Its display admits only those who hold its cookie.
+    own_environment=$(tr '\0' '\n' < "/proc/$app_pid/environ")
+    own_display=$(sed -n 's/^DISPLAY=//p' <<< "$own_environment")
+    own_authority=$(sed -n 's/^XAUTHORITY=//p' <<< "$own_environment")
+    DISPLAY="$own_display" XAUTHORITY="$own_authority" wait_for_window "$client" \
+        || fail "no window on start.sh's display"
     rm -f "$settings"   # what the quit saves, not what a start wrote
 
     kill -TERM -- "-$group"
-    ended_within_ten_seconds "$group" || fail "start.sh did not end after SIGTERM to its group"
+    wait_for_end "$group" || fail "start.sh did not end after SIGTERM to its group"
     wait "$group"
     status=$?
     [ "$status" -eq 0 ] || { fail "start.sh ended with status $status"; cat "$log"; }
