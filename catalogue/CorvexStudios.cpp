@@ -112,8 +112,7 @@ namespace
 }
 
 CorvexStudios::CorvexStudios (const AssetsLoader& loader)
-    : assetsLoader (loader),
-      speakerPicture (larkroomIndex, loader,
+    : speakerPicture (larkroomIndex, loader,
                       speakerImageIds (&SpeakerPictureEntry::inactive),
                       speakerImageIds (&SpeakerPictureEntry::hovered),
                       speakerImageIds (&SpeakerPictureEntry::silent),

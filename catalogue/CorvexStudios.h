@@ -30,7 +30,6 @@ public:
     float getParameterRange() override;
 
 private:
-    const AssetsLoader& assetsLoader;
     float parameterRange = 0.0f;
     SurroundSpeakerInfo speakerPicture;
     std::array<StudioPage, 4> pages;

@@ -24,6 +24,8 @@ macro(sonoveil_build_in_batches)
     if(SONOVEIL_UNITY_BUILD)
         set(CMAKE_UNITY_BUILD ON)
         set(CMAKE_UNITY_BUILD_BATCH_SIZE ${SONOVEIL_UNITY_BATCH_SIZE})
+        # GCC takes a batched source for a header: its classes using its anonymous namespace warn.
+        add_compile_options($<$<COMPILE_LANG_AND_ID:CXX,GNU>:-Wno-subobject-linkage>)
     endif()
 endmacro()
 

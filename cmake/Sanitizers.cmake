@@ -17,7 +17,8 @@ endif()
 
 if(SONOVEIL_SANITIZER_FLAGS)
     # Directory-wide, before any target exists: JUCE's modules are compiled as sources of our
-    # own targets, so they get the flags as well.
-    add_compile_options(${SONOVEIL_SANITIZER_FLAGS} -fno-omit-frame-pointer)
+    # own targets, so they get the flags as well. The asset library's assembler files have no
+    # code to instrument.
+    add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:${SONOVEIL_SANITIZER_FLAGS};-fno-omit-frame-pointer>")
     add_link_options(${SONOVEIL_SANITIZER_FLAGS})
 endif()

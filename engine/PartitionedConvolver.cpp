@@ -540,7 +540,7 @@ bool PartitionedConvolver::processChunk (const float* input, float* const* outpu
             if (set != nullptr)
                 accumulateHeadHistory (*set, sendOn);
 
-    takePending (pos, sendOn);
+    takePending (sendOn);
 
     bool silent = true;
     for (int i = 0; i < n && silent; ++i)
@@ -646,7 +646,7 @@ void PartitionedConvolver::useIncoming() noexcept
         tags[t].store (current->tags[t], std::memory_order_relaxed);
 }
 
-void PartitionedConvolver::takePending (int pos, bool sendOn) noexcept
+void PartitionedConvolver::takePending (bool sendOn) noexcept
 {
     if (incoming == nullptr && retired.load() == nullptr && pending.load (std::memory_order_relaxed) != nullptr)
     {

@@ -229,7 +229,7 @@ private:
         can to the mix's sums and writes the outputs only for what it runs on its own (during a
         swap), returning whether it did. */
     bool processChunk (const float* input, float* const* outputs, int n, float sendGain, bool sendOn) noexcept;
-    void takePending (int pos, bool sendOn) noexcept;
+    void takePending (bool sendOn) noexcept;
     void accumulateHeadHistory (FilterSet& set, bool sendOn) noexcept;
     void finishHeadBlock (float sendGain, bool sendOn) noexcept;
     bool computeHead (FilterSet& set, int pos, int n, float* const* outputs, float sendGain, bool sendOn,

@@ -1,5 +1,6 @@
 // The deciphered user bank: read as the store reads it, then every record as the interface and
 // the factory presets read them.
+#include "FuzzTarget.h"
 #include "FuzzSupport.h"
 
 #include "storage/PersistenceManager.h"

@@ -3,6 +3,8 @@
 // -max_total_time=<seconds> or -runs=<count> is reached. It finds only hard faults; the clang
 // build with libFuzzer and the sanitizers (scripts/fuzz.sh) finds the rest.
 
+#include "FuzzTarget.h"
+
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -15,7 +17,6 @@
 #include <string>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv) __attribute__ ((weak));
 
 namespace

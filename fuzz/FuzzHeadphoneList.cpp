@@ -1,5 +1,6 @@
 // The deciphered headphone list the service sends, and the library file names the program
 // derives from each of its models.
+#include "FuzzTarget.h"
 #include "service/HeadphoneResource.h"
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // The plug-in state a host hands back: any bytes must leave the processor working.
+#include "FuzzTarget.h"
 #include "FuzzSupport.h"
 
 #include "engine/SonoveilAudioProcessor.h"

@@ -1,5 +1,6 @@
 // HRTF profile bytes, as stored or downloaded: judged in a child process, then read here only
 // when the child read them whole.
+#include "FuzzTarget.h"
 #include "engine/SofaBuffer.h"
 #include "storage/SofaProbe.h"
 

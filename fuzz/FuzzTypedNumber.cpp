@@ -1,6 +1,7 @@
 // Text typed or pasted into a slider's value field. The check is compared with the regular
 // expression that defines the language of typed numbers, on texts short enough for a
 // backtracking matcher; a number is only ever taken from text of at most the length limit.
+#include "FuzzTarget.h"
 #include "ui/toolkit/TypedNumber.h"
 
 #include <cstdlib>

@@ -220,7 +220,10 @@ void mergeDipPortable (double* g, const double* oneMinusWindow, const double* wi
 // A dispatch of our own rather than target_clones: the loader runs target_clones' resolver
 // while it relocates the program, before a sanitizer's run-time is set up, and
 // ThreadSanitizer's instrumentation of the resolver then crashes.
-#if defined(__GNUC__) && defined(__x86_64__)
+// Clang has no optimize attribute; it vectorises these loops at -O2 anyway.
+#if defined(__clang__) && defined(__x86_64__)
+ #define PKL_FAST_FORM __attribute__ ((target ("avx2,fma")))
+#elif defined(__GNUC__) && defined(__x86_64__)
  #define PKL_FAST_FORM __attribute__ ((target ("avx2,fma"), optimize ("tree-vectorize")))
 #else
  #define PKL_FAST_FORM

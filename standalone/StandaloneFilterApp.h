@@ -46,3 +46,7 @@ private:
     TitleBarLookAndFeel titleBarLookAndFeel;
     StandalonePluginHolder::Hooks hooks;
 };
+
+/** Makes the application object with the product's processor and its offline render; JUCE's
+    standalone wrapper calls it once at start (defined in standalone/Main.cpp). */
+juce::JUCEApplicationBase* juce_CreateApplication();

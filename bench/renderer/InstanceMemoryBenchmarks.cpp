@@ -5,6 +5,8 @@
 //   instance_resident_mb  the whole process with the instance (target: 60)
 //   instance_added_mb     what the instance added
 
+#include "RendererBenchmarks.h"
+
 #include "engine/SonoveilAudioProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -14,8 +16,6 @@
 #include <functional>
 #include <string>
 #include <thread>
-
-void runWithAssetLibrary (const std::function<void()>& body);
 
 namespace
 {

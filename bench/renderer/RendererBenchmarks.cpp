@@ -19,6 +19,8 @@
 //
 // Arguments: layout ("surroundLayout": 0 stereo, 3 5.1, 13 7.1.4, 14 7.1.6), sample rate, block.
 
+#include "RendererBenchmarks.h"
+
 #include "engine/ChannelManager.h"
 #include "engine/PartitionedConvolver.h"
 #include <RendererHarness.h>
@@ -378,8 +380,6 @@ BENCHMARK (convolveOneSecond)
     ->ArgsProduct ({ { 128, 512 }, { 218, 8917, 17834, 26967 }, { 1, 2 } })
     ->Unit (benchmark::kMillisecond);
 
-/** The loaded 7.1.6 renderer for the comparison with zita-convolver; its program folder lasts
-    for the whole run. */
 void runWithAssetLibrary (const std::function<void()>& body)
 {
     ProgramFolder folder;

@@ -25,6 +25,8 @@
 // itself when given none (0), which gives it the same partitions. At 1.0 the mix was laid out
 // for a full matrix, and zita's vector mode ran about 5 to 15 % slower in these cases.
 
+#include "RendererBenchmarks.h"
+
 #include "engine/ChannelManager.h"
 #include <RendererHarness.h>
 #include "engine/SonoveilDSP.h"
@@ -36,8 +38,6 @@
 #include <memory>
 #include <sched.h>
 #include <vector>
-
-std::unique_ptr<SonoveilDSP> makeLoadedRendererForComparison (int layout, int rate, int block, const char*& error);
 
 namespace
 {

@@ -34,9 +34,13 @@ namespace
         }
     }
 
-    extern "C" void onQuitSignal (int)
+    // C linkage, as sigaction expects; static, as C linkage would otherwise make it public.
+    extern "C"
     {
-        raiseQuitRequest();
+        static void onQuitSignal (int)
+        {
+            raiseQuitRequest();
+        }
     }
 
     void openWakePipe()

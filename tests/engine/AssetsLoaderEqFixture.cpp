@@ -12,6 +12,14 @@
 
 #define FIXTURE_EXPORT extern "C" __attribute__ ((visibility ("default")))
 
+// The entry points the asset loader looks up (their call shapes are in storage/AssetsLoader.h).
+FIXTURE_EXPORT const void* getAssetWithSize (int* numBytes, int* numFrames, int* channelCode, int reserved,
+                                             int sampleRate, int amountIndex);
+FIXTURE_EXPORT const void* getImageAssetWithSize (int* numBytes, int index);
+#if ! defined (SONOVEIL_EQ_FIXTURE_INCOMPLETE)
+FIXTURE_EXPORT int getLibraryVersion();
+#endif
+
 namespace
 {
     constexpr int numFrames = 512;

@@ -1,6 +1,8 @@
 // An asset library that lacks "getExternalAsset", for the loader's tests: the other two entry
 // points must stay usable.
 
+#include "assets/AssetLibrary.h"
+
 #define FIXTURE_EXPORT extern "C" __attribute__ ((visibility ("default")))
 
 namespace

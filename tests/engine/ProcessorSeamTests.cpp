@@ -162,16 +162,16 @@ namespace
 
 TEST (ProcessorSeams, ABusChangeRendersAsAFreshPrepareWithTheNewBus)
 {
-    using Set = juce::AudioChannelSet;
+    using ChannelSet = juce::AudioChannelSet;
     // `heard`: the host channels the new bus's default layout renders (sixteen channels default
     // to 7.1.2).
-    struct Case { const char* name; Set before, after; int heard; };
+    struct Case { const char* name; ChannelSet before, after; int heard; };
     const Case cases[] = {
-        { "5.1 to 7.1.4", Set::create5point1(), Set::create7point1point4(), 12 },
-        { "16 channels to 7.1.2", Set::create9point1point6(), Set::create7point1point2(), 10 },
-        { "7.1.4 to 5.1", Set::create7point1point4(), Set::create5point1(), 6 },
-        { "stereo to 7.1.6", Set::stereo(), Set::create7point1point6(), 14 },
-        { "7.1.2 to 16 channels", Set::create7point1point2(), Set::create9point1point6(), 10 },
+        { "5.1 to 7.1.4", ChannelSet::create5point1(), ChannelSet::create7point1point4(), 12 },
+        { "16 channels to 7.1.2", ChannelSet::create9point1point6(), ChannelSet::create7point1point2(), 10 },
+        { "7.1.4 to 5.1", ChannelSet::create7point1point4(), ChannelSet::create5point1(), 6 },
+        { "stereo to 7.1.6", ChannelSet::stereo(), ChannelSet::create7point1point6(), 14 },
+        { "7.1.2 to 16 channels", ChannelSet::create7point1point2(), ChannelSet::create9point1point6(), 10 },
     };
 
     for (const auto& c : cases)
@@ -201,7 +201,9 @@ TEST (ProcessorSeams, ABusChangeRendersAsAFreshPrepareWithTheNewBus)
         for (int ch = 0; ch < channels; ++ch)
         {
             if (ch < c.heard)
+            {
                 EXPECT_GT (stretches[(size_t) ch].level, -60.0f) << "host channel " << ch;
+            }
 
             EXPECT_LT (stretches[(size_t) ch].departure, -40.0f) << "host channel " << ch;
         }
@@ -210,15 +212,15 @@ TEST (ProcessorSeams, ABusChangeRendersAsAFreshPrepareWithTheNewBus)
 
 TEST (ProcessorSeams, ACustomOrderSurvivesASessionOnEveryInput)
 {
-    using Set = juce::AudioChannelSet;
+    using ChannelSet = juce::AudioChannelSet;
 
     // Orders as the inputs tab stores them: the input's own positions, then zeros to sixteen.
-    struct Case { const char* name; Set bus; std::vector<int> order; };
+    struct Case { const char* name; ChannelSet bus; std::vector<int> order; };
     const Case cases[] = {
-        { "5.1", Set::create5point1(), { 1, 0, 2, 3, 5, 4 } },
-        { "7.1.4", Set::create7point1point4(), { 1, 0, 2, 3, 4, 5, 7, 6, 9, 8, 10, 11 } },
-        { "14 channels", Set::create7point1point6(), { 0, 1, 2, 3, 5, 4, 6, 7, 8, 9, 12, 13, 10, 11 } },
-        { "16 channels", Set::create9point1point6(), { 1, 0, 2, 3, 4, 5, 6, 7, 8, 9, 11, 10, 12, 13, 15, 14 } },
+        { "5.1", ChannelSet::create5point1(), { 1, 0, 2, 3, 5, 4 } },
+        { "7.1.4", ChannelSet::create7point1point4(), { 1, 0, 2, 3, 4, 5, 7, 6, 9, 8, 10, 11 } },
+        { "14 channels", ChannelSet::create7point1point6(), { 0, 1, 2, 3, 5, 4, 6, 7, 8, 9, 12, 13, 10, 11 } },
+        { "16 channels", ChannelSet::create9point1point6(), { 1, 0, 2, 3, 4, 5, 6, 7, 8, 9, 11, 10, 12, 13, 15, 14 } },
     };
 
     for (const auto& c : cases)

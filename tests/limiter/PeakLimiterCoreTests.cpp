@@ -304,7 +304,7 @@ double recoveryTimeConstant (const std::vector<double>& y, double rate, double f
         const double deficit = -gainToDb (levelAt (y, rate, f, a, window) / settled);
         if (deficit < 8.0 && deficit > 0.5)
         {
-            const double t = ((double) a + window / 2.0) / rate, l = std::log (deficit);
+            const double t = ((double) a + (double) window / 2.0) / rate, l = std::log (deficit);
             sumT += t;
             sumL += l;
             sumTT += t * t;

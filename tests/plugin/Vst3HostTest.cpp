@@ -210,7 +210,7 @@ namespace
     IPlugFrame; it answers for Steinberg::Linux::IRunLoop, through which the plug-in hands its
     timers and file descriptors to this host's message loop (without a run loop JUCE's wrapper
     asserts). */
-void openEditorWhileProcessing (juce::AudioPluginInstance& plugin, juce::Random& random)
+static void openEditorWhileProcessing (juce::AudioPluginInstance& plugin, juce::Random& random)
 {
     plugin.prepareToPlay (48000.0, 512);
     std::atomic<bool> running { true };
@@ -279,6 +279,8 @@ juce::File sonoveil::test::getPython()
 // and keys (XTEST), at the places the standalone application's road noted for each click
 // ("clicks.json": each click's point and the control's bounds in editor coordinates, and the
 // colour shown just inside the control beforehand). Every step leaves a picture of the screen.
+namespace
+{
 namespace road
 {
     struct Click
@@ -791,6 +793,7 @@ namespace road
         std::cout << (failures == 0 ? "PASSED" : "FAILED") << std::endl;
         return failures == 0 ? 0 : 1;
     }
+}
 }
 
 int main (int argc, char** argv)

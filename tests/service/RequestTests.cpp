@@ -310,12 +310,12 @@ TEST_F (ServiceRequestTest, EachFailureReadsAsWhatHappened)
         SCOPED_TRACE (c.what);
         service->reset();
         service->setAnswers ("/user-login/v1.0", c.answer);
-        auto settings = service->makeClientSettings();
+        auto clientSettings = service->makeClientSettings();
 
         if (c.configure)
-            c.configure (settings);
+            c.configure (clientSettings);
 
-        const ScopedServiceSettings scoped (settings);
+        const ScopedServiceSettings scoped (clientSettings);
         juce::String execId, message;
         int status = -1, returnCode = -1;
         const auto answer = corvex::callEndpoint ("user-login/v1.0?client_name=", "{}", true, false);
@@ -333,10 +333,10 @@ TEST_F (ServiceRequestTest, EachFailureReadsAsWhatHappened)
 TEST_F (ServiceRequestTest, AnAnswerTrickledForeverEndsAtTheDeadline)
 {
     // One byte every quarter second never trips the silence limit; the deadline ends it.
-    auto settings = service->makeClientSettings (5000);
-    settings.requestDeadlineMs = 1000;
-    settings.downloadDeadlineMs = 1000;
-    const ScopedServiceSettings scoped (settings);
+    auto clientSettings = service->makeClientSettings (5000);
+    clientSettings.requestDeadlineMs = 1000;
+    clientSettings.downloadDeadlineMs = 1000;
+    const ScopedServiceSettings scoped (clientSettings);
 
     service->setAnswers ("/user-login/v1.0", R"({"trickle": 0.25, "json": {"exec_id": "slow", "status_code": 200, "message": "slowly"}})");
     auto started = juce::Time::getMillisecondCounter();

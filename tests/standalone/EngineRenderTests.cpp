@@ -20,7 +20,7 @@ namespace
 {
 using sonoveil::test::ScopedProgramFolder;
 
-constexpr int blockSize = 512;
+constexpr int hostBlockSize = 512;
 constexpr float masterGainDb = -6.0f;
 constexpr int intensity = 3;          // a clear-field variant of the profile, not its plain set
 
@@ -103,14 +103,14 @@ juce::AudioBuffer<float> play (SonoveilAudioProcessor& processor, const juce::Au
                                double& deepestReductionDb)
 {
     const int channels = input.getNumChannels();
-    juce::AudioBuffer<float> block (juce::jlimit (1, 16, channels), blockSize);
+    juce::AudioBuffer<float> block (juce::jlimit (1, 16, channels), hostBlockSize);
     juce::AudioBuffer<float> output (2, input.getNumSamples());
     juce::MidiBuffer midi;
     deepestReductionDb = 0.0;
 
-    for (int position = 0; position < input.getNumSamples(); position += blockSize)
+    for (int position = 0; position < input.getNumSamples(); position += hostBlockSize)
     {
-        const int n = juce::jmin (blockSize, input.getNumSamples() - position);
+        const int n = juce::jmin (hostBlockSize, input.getNumSamples() - position);
         juce::AudioBuffer<float> piece (block.getArrayOfWritePointers(), channels, n);
 
         for (int ch = 0; ch < channels; ++ch)
@@ -170,7 +170,7 @@ TEST (EngineRender, TheRenderWritesWhatRealTimePlays)
             layout.outputBuses.add (bus.set);
             ASSERT_TRUE (live.setBusesLayout (layout));
 
-            live.prepareToPlay (rate, blockSize);
+            live.prepareToPlay (rate, hostBlockSize);
             live.apiHelper.noUserStored = false;
             live.presetsNotSaved = false;
             ASSERT_FALSE (live.profileRecallFailed.load());
@@ -179,7 +179,7 @@ TEST (EngineRender, TheRenderWritesWhatRealTimePlays)
             setPlain (live, sonoveil::paramIds::masterGain, masterGainDb);
             setPlain (live, sonoveil::paramIds::pklLimiterBypass, 0.0f);
             setPlain (live, sonoveil::paramIds::pklLimiterThreshold, -12.0f);
-            ASSERT_TRUE (sonoveil::test::settleRenderer (live, bus.set.size(), blockSize));
+            ASSERT_TRUE (sonoveil::test::settleRenderer (live, bus.set.size(), hostBlockSize));
 
             const auto input = makeNoise (bus.set.size(), rate / 4 + 100, 0.8f);
             const auto name = juce::String (rate) + "-" + juce::String (bus.set.size());

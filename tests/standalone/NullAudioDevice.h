@@ -11,13 +11,13 @@
 class NullAudioDevice final : public juce::AudioIODevice
 {
 public:
-    static int channelsFor (const juce::String& name)
+    static int channelsFor (const juce::String& deviceName)
     {
-        if (name == "Mono Input" || name == "Mono Output") return 1;
-        if (name == "Wide Input")                          return 24;
-        if (name == "Wide Output")                         return 4;
-        if (name == "Null Output")                         return 2;
-        return name.isEmpty() ? 0 : 16;
+        if (deviceName == "Mono Input" || deviceName == "Mono Output") return 1;
+        if (deviceName == "Wide Input")                                return 24;
+        if (deviceName == "Wide Output")                               return 4;
+        if (deviceName == "Null Output")                               return 2;
+        return deviceName.isEmpty() ? 0 : 16;
     }
 
     NullAudioDevice (const juce::String& outputName, const juce::String& inputName)

@@ -33,9 +33,9 @@ VantorAudioProcessorEditor::Geometry VantorAudioProcessorEditor::geometryFor (in
     return g;
 }
 
-juce::AudioProcessorEditor* VantorAudioProcessorEditor::create (SonoveilAudioProcessor& processor)
+juce::AudioProcessorEditor* VantorAudioProcessorEditor::create (SonoveilAudioProcessor& p)
 {
-    return new VantorAudioProcessorEditor (processor);
+    return new VantorAudioProcessorEditor (p);
 }
 
 VantorAudioProcessorEditor::VantorAudioProcessorEditor (SonoveilAudioProcessor& p)
@@ -45,7 +45,7 @@ VantorAudioProcessorEditor::VantorAudioProcessorEditor (SonoveilAudioProcessor& 
 
 VantorAudioProcessorEditor::VantorAudioProcessorEditor (SonoveilAudioProcessor& p, const Geometry& geometry)
     : juce::AudioProcessorEditor (p),
-      processor (p),
+      audioProcessor (p),
       parameters (p.parameters),
       assetsLoader (p.renderer.assetsLoader),
       accountStore (p.renderer.userBank),
@@ -55,15 +55,15 @@ VantorAudioProcessorEditor::VantorAudioProcessorEditor (SonoveilAudioProcessor& 
       isSmallScreen (geometry.isSmallScreen),
       studioHeight (geometry.studioHeight),
       editorHeight (geometry.editorHeight),
-      onboarding (assetsLoader, editorHeight, accountStore, processor),
+      onboarding (assetsLoader, editorHeight, accountStore, audioProcessor),
       headsetCatalogue (assetsLoader),
       updatesInfoLayer (editorHeight),
       forceSoftwareUpdateLayer (editorHeight),
       headsetMenu (assetsLoader, headsetCatalogue, studioHeight),
       userMenu (assetsLoader, accountStore, *this, p.wrapperType == juce::AudioProcessor::wrapperType_Standalone),
-      studioBackground (processor, studioHeight, hideControlsButton, hideStudioButton),
+      studioBackground (audioProcessor, studioHeight, hideControlsButton, hideStudioButton),
       studioBanner (assetsLoader),
-      studioMenu (processor, assetsLoader, studios, studioBackground.pageControl),
+      studioMenu (audioProcessor, assetsLoader, studios, studioBackground.pageControl),
       disabledStateLayer (assetsLoader, editorHeight),
       missingComponentsLayer (assetsLoader, editorHeight),
       masterGainAttachment (parameters, "masterGain", studioMenu.outputMeter.gainSlider),
@@ -124,7 +124,7 @@ VantorAudioProcessorEditor::VantorAudioProcessorEditor (SonoveilAudioProcessor& 
 
     addAndMakeVisible (studioMenu);
     studioMenu.setTopLeftPosition (0, studioHeight);
-    studioMenu.outputMeter.processor = &processor;
+    studioMenu.outputMeter.processor = &audioProcessor;
     studioMenu.outputMeter.isCovered = [this] { return onboarding.isVisible(); };
     studioMenu.outputMeter.startTimer (StereoDecibelMeter::pollIntervalMs);
     studioMenu.inputsTab.isCovered = studioMenu.outputMeter.isCovered;
@@ -150,7 +150,7 @@ VantorAudioProcessorEditor::VantorAudioProcessorEditor (SonoveilAudioProcessor& 
     // Before the bypass toggle takes the processor's flag: with the bypass on, its handler runs
     // once now and greys the EQ amount.
     installHandlers();
-    studioMenu.headphonesTab.headphonesBypassToggle.setToggleState (processor.headphoneBypass.load(), juce::sendNotification);
+    studioMenu.headphonesTab.headphonesBypassToggle.setToggleState (audioProcessor.headphoneBypass.load(), juce::sendNotification);
 
     if (! accountStore.isHeadphonesMessageDismissed())
         headsetUpdateMessage.update (headphoneList);
@@ -169,7 +169,7 @@ VantorAudioProcessorEditor::VantorAudioProcessorEditor (SonoveilAudioProcessor& 
 
     // Results of workers, the saving thread and the audio thread come through the processor's
     // hub, which is then the service client's status-check listener.
-    processor.events.addListener (this);
+    audioProcessor.events.addListener (this);
 
     makeOpeningDecision();
 
@@ -218,7 +218,7 @@ VantorAudioProcessorEditor::~VantorAudioProcessorEditor()
 
     // The hub calls its listeners on the message thread only: once removed here, no call into
     // this editor can come, not even for an event raised before.
-    processor.events.removeListener (this);
+    audioProcessor.events.removeListener (this);
     onboarding.listener = nullptr;
     onboarding.downloadScreenListener = nullptr;
     userMenu.userList.userInOnboarding = nullptr;

@@ -204,7 +204,7 @@ public:
     void selectFirstUserAfterRemoval();
 
     //==============================================================================================
-    SonoveilAudioProcessor& processor;
+    SonoveilAudioProcessor& audioProcessor;   // JUCE's base holds it too, as `processor` of a plain type
     juce::AudioProcessorValueTreeState& parameters;
     AssetsLoader& assetsLoader;
     corvex::ComboBoxPersistenceManager& accountStore;

@@ -83,12 +83,12 @@ void VantorAudioProcessorEditor::headphoneLibrariesChecked()
     // The libraries on disk may be newer than the ones open: close them all, and the renderer
     // reopens the current model's library as it applies its EQ again.
     assetsLoader.closeHeadphoneLibraries();
-    const auto model = processor.renderer.headphoneModel.load();
+    const auto model = audioProcessor.renderer.headphoneModel.load();
 
     if (model >= 0)
-        processor.setHeadphoneEQ (model);
+        audioProcessor.setHeadphoneEQ (model);
 
-    setSliderLive (amountSlider, model >= 0 && processor.renderer.selectedHeadphoneSupportsPresets (model));
+    setSliderLive (amountSlider, model >= 0 && audioProcessor.renderer.selectedHeadphoneSupportsPresets (model));
     studioMenu.headphonesTab.downloadNotice.setVisible (false);
 }
 
@@ -152,7 +152,7 @@ void VantorAudioProcessorEditor::setUserMenuBusy (bool busy)
 
 void VantorAudioProcessorEditor::updateProfileControls()
 {
-    const auto& profile = processor.renderer.sofaStore;
+    const auto& profile = audioProcessor.renderer.sofaStore;
     studioMenu.settingsTab.minimumPhaseToggle.setEnabled (profile.hasMinimumPhase());
     setSliderLive (studioMenu.settingsTab.hrtfIntensitySlider, profile.hasClearField());
 }
@@ -162,7 +162,7 @@ void VantorAudioProcessorEditor::makeOpeningDecision()
 {
     const auto noUser = accountStore.getUserNames().empty();
 
-    if (! processor.editorOpened.exchange (true))
+    if (! audioProcessor.editorOpened.exchange (true))
     {
         if (noUser)
         {
@@ -270,7 +270,7 @@ bool VantorAudioProcessorEditor::recallProfile (int index)
 {
     // Suspends processing around the change, closes the processor's gate when it fails and
     // opens it when it works, whatever the processor's own recall found before.
-    const auto recalled = processor.recallProfile (index);
+    const auto recalled = audioProcessor.recallProfile (index);
 
     updateProfileControls();
     return recalled;
@@ -488,7 +488,7 @@ void VantorAudioProcessorEditor::userSelectionChanged (int index)
     const auto updateAvailable = (status.profileUpdatePending && ! record.force_download) || status.softwareUpdateAvailable;
 
     userMenu.setSelectedUser (record.profileName, updateAvailable, record.isGenericMode);
-    processor.factoryPresets.setCurrentUser (record.profileName);
+    audioProcessor.factoryPresets.setCurrentUser (record.profileName);
     updateProfileControls();
 
     if (index != lastUserIndex)

@@ -170,10 +170,10 @@ void VantorAudioProcessorEditor::dismissHeadphoneListMessage()
 void VantorAudioProcessorEditor::headphoneBypassClicked()
 {
     const auto bypass = studioMenu.headphonesTab.headphonesBypassToggle.getToggleState();
-    processor.headphoneBypass = bypass;
+    audioProcessor.headphoneBypass = bypass;
 
-    const auto model = processor.renderer.headphoneModel.load();
-    const auto supports = ! bypass && model >= 0 && processor.renderer.selectedHeadphoneSupportsPresets (model);
+    const auto model = audioProcessor.renderer.headphoneModel.load();
+    const auto supports = ! bypass && model >= 0 && audioProcessor.renderer.selectedHeadphoneSupportsPresets (model);
     sonoveil::studio::setGreyed (studioMenu.headphonesTab.presetAmountSlider, ! supports);
 
     headsetMenu.bypassed = bypass;

@@ -91,10 +91,10 @@ void HeadsetMenu::rowChosen (HeadsetInfo* row)
     setSelected (false);
 
     // A copy: a listener may leave the set while it is told.
-    const auto toTell = listeners;
+    const auto toTell = modelListeners;
 
     for (auto* listener : toTell)
-        if (listeners.count (listener) != 0)
+        if (modelListeners.count (listener) != 0)
             listener->headsetChanged (row->modelIndex);
 }
 

@@ -53,8 +53,8 @@ public:
     void tabSelectionChanged (int tabIndex, const SearchBar* bar) override;
     void searchProducedResults (const juce::StringArray& results, bool empty) override;
 
-    void addListener (Listener* listener) { listeners.insert (listener); }
-    void removeListener (Listener* listener) { listeners.erase (listener); }
+    void addListener (Listener* listener) { modelListeners.insert (listener); }
+    void removeListener (Listener* listener) { modelListeners.erase (listener); }
 
     juce::Image glowImage;
     juce::Path chevron;
@@ -70,7 +70,7 @@ public:
     bool controlsShown = true;                // the editor's
     bool studioShown = true;                  // the editor's
     bool bypassed = false;
-    std::set<HeadsetMenu::Listener*> listeners;   // not owned; each removes itself
+    std::set<HeadsetMenu::Listener*> modelListeners;   // not owned; each removes itself
 
 private:
     using AttachedComponent::addListener;

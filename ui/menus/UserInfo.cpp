@@ -27,7 +27,7 @@ UserInfo::UserInfo (const AssetsLoader& loader, int rowIndex)
 {
     setComponentID ("userRow" + juce::String (rowIndex));
 
-    const auto place = [this] (juce::TextButton& button, const char* id, int x, juce::LookAndFeel& look)
+    const auto place = [] (juce::TextButton& button, const char* id, int x, juce::LookAndFeel& look)
     {
         button.setComponentID (id);
         button.setBounds (x, buttonY, buttonWidth, buttonHeight);

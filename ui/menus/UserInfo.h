@@ -32,7 +32,7 @@ public:
         virtual void userHasSoftwareUpdate (int index) = 0;
 
         /** A click on the selected row's header, with the row's expanded state before it. */
-        virtual void collapseOrExpandSelectedUser (int index, bool expanded) { juce::ignoreUnused (index, expanded); }
+        virtual void collapseOrExpandSelectedUser (int rowIndex, bool wasExpanded) { juce::ignoreUnused (rowIndex, wasExpanded); }
     };
 
     enum MouseState { hovering = 0, pressed = 1, normal = 2 };

@@ -194,12 +194,12 @@ void ForceSoftwareUpdateLayer::InternalComponent::paint (juce::Graphics& g)
     g.setColour (juce::Colour (0xffff9500));
     g.drawRoundedRectangle (1.0f, 1.0f, forcePanelWidth - 2.0f, forcePanelHeight - 2.0f, 6.0f, 1.0f);
 
-    const auto flags = juce::Justification::centredLeft;
+    const auto justification = juce::Justification::centredLeft;
     g.setColour (juce::Colours::white);
     g.setFont (SBfonts::getBold (18.0f));
-    g.drawText ("Software Update Required", 20, 20, 286, 21, flags, true);
+    g.drawText ("Software Update Required", 20, 20, 286, 21, justification, true);
     g.setFont (SBfonts::getPlain (12.0f));
-    g.drawText ("Greetings!", 20, 61, 286, 14, flags, true);
-    g.drawText ("We need to update your Halvern software real quick.", 20, 89, 286, 14, flags, true);
-    g.drawText ("Click the button below to update.", 20, 103, 286, 14, flags, true);
+    g.drawText ("Greetings!", 20, 61, 286, 14, justification, true);
+    g.drawText ("We need to update your Halvern software real quick.", 20, 89, 286, 14, justification, true);
+    g.drawText ("Click the button below to update.", 20, 103, 286, 14, justification, true);
 }

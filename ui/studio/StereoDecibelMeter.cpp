@@ -155,7 +155,7 @@ void StereoDecibelMeter::timerCallback()
     // Without a limiter the processor reads 0 dB of reduction, which is never engaged.
     updateLimiterActivity (processor->getLimiterGainReductionDb());
 
-    const auto level = [this] (const std::atomic<float>& value) { return toDecibels (value.load (std::memory_order_relaxed)); };
+    const auto level = [] (const std::atomic<float>& value) { return toDecibels (value.load (std::memory_order_relaxed)); };
     setDecibelValues (level (processor->outputRmsLeft), level (processor->outputPeakLeft),
                       level (processor->outputRmsRight), level (processor->outputPeakRight));
 }

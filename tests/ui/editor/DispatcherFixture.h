@@ -114,7 +114,7 @@ protected:
         result handled, so that it cannot land in the middle of what a test does next. */
     bool waitForTheFirstStatusCheck()
     {
-        if (! pumpUntil ([this] { return service->getRequests ("/status-check/v1.0").size() == 1; })
+        if (! pumpUntil ([] { return service->getRequests ("/status-check/v1.0").size() == 1; })
             || ! pumpUntil ([this] { return ! processor->apiHelper.passRunning.load(); }))
             return false;
 

@@ -338,9 +338,9 @@ TEST (StudioPictureLifetime, EditorsComeAndGoWithoutLeavingPointersInTheCatalogu
 TEST_F (PictureFixture, AModelChosenInTheHeadphoneMenuReachesTheEngineThroughTheStrip)
 {
     auto& menu = editor->headsetMenu;
-    ASSERT_EQ (menu.listeners.count (&editor->studioMenu), 1u);
+    ASSERT_EQ (menu.modelListeners.count (&editor->studioMenu), 1u);
 
-    for (auto* listener : menu.listeners)
+    for (auto* listener : menu.modelListeners)
         listener->headsetChanged (2);
 
     EXPECT_EQ (processor->renderer.headphoneModel.load(), 2);

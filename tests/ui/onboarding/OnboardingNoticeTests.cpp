@@ -74,7 +74,9 @@ TEST (UpdateNotices, PanelsFollowTheKindAndTheMessage)
         EXPECT_EQ (layer.panel.getBounds(), Rect (300, (600 - height - 100) / 2, 400, height));
 
         if (c.cross)
+        {
             EXPECT_EQ (layer.closeButton.getBounds(), Rect (379, 5, 15, 15));
+        }
 
         if (c.messageShown)
         {
@@ -126,7 +128,7 @@ TEST (UpdateNotices, TheRequiredUpdateLayerIsCentred)
 
         // The orange outline, away from its text.
         layer.setVisible (true);
-        EXPECT_TRUE (near (probe (layer, 337 + 1.0f, (height - 293) / 2 + 96.0f), juce::Colour (0xffff9500), 40));
+        EXPECT_TRUE (near (probe (layer, 337 + 1.0f, (float) ((height - 293) / 2) + 96.0f), juce::Colour (0xffff9500), 40));
     }
 }
 

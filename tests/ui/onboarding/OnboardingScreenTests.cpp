@@ -485,12 +485,12 @@ TEST_F (ScreenTest, LayoutInCompactAndNormalMode)
 {
     fixture.addUser ("bob@example.org");
 
-    using Rect = juce::Rectangle<int>;
+    using Bounds = juce::Rectangle<int>;
 
     struct Case
     {
         int height;
-        Rect emailField, begin, pinField, next, resend;
+        Bounds emailField, begin, pinField, next, resend;
     };
 
     for (const auto& c : std::vector<Case> { { 600, { 38, 332, 262, 40 }, { 321, 332, 120, 40 }, { 40, 305, 262, 40 },
@@ -510,7 +510,7 @@ TEST_F (ScreenTest, LayoutInCompactAndNormalMode)
 
         for (auto* cross : { &email.closeButton, &pin.closeButton })
         {
-            EXPECT_EQ (cross->getBounds(), Rect (920, 40, 20, 20));
+            EXPECT_EQ (cross->getBounds(), Bounds (920, 40, 20, 20));
             EXPECT_TRUE (cross->isAlwaysOnTop());
         }
 

@@ -158,9 +158,9 @@ TEST_F (SpeakerFixture, OverlaysFollowTheirButtonsAndTheLayout)
         o.soloedImage = solidImage (juce::Colours::green);
         o.mouseEnter (mouseEventOn (o, {}));
         EXPECT_EQ (o.hovered, s.active);
-        EXPECT_TRUE (near (probe (o, o.getWidth() / 2.0f, o.getHeight() / 2.0f), s.active ? juce::Colours::yellow : juce::Colours::red));
+        EXPECT_TRUE (near (probe (o, (float) o.getWidth() / 2.0f, (float) o.getHeight() / 2.0f), s.active ? juce::Colours::yellow : juce::Colours::red));
         o.mouseExit (mouseEventOn (o, {}));
-        EXPECT_TRUE (near (probe (o, o.getWidth() / 2.0f, o.getHeight() / 2.0f), s.active ? juce::Colours::transparentBlack : juce::Colours::red))
+        EXPECT_TRUE (near (probe (o, (float) o.getWidth() / 2.0f, (float) o.getHeight() / 2.0f), s.active ? juce::Colours::transparentBlack : juce::Colours::red))
             << "an active overlay in state 0 draws nothing";
 
         const auto soloBefore = button (s.slot).soloToggle.getToggleState();

@@ -16,6 +16,8 @@ namespace
 {
     struct Listener : public AttachedComponent::Listener
     {
+        using AttachedComponent::Listener::valueChanged;
+
         void valueChanged (float value, bool wrap) override { values.push_back (value); wraps.push_back (wrap); }
         void beginGesture (const AttachedComponent*) override {}
         void endGesture (const AttachedComponent*) override {}

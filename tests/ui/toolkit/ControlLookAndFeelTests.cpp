@@ -13,22 +13,22 @@ using sonoveil::test::probe;
 
 namespace
 {
-    constexpr float scale = 4.0f;
+    constexpr float imageScale = 4.0f;
     const auto clear = juce::Colours::transparentBlack;
 
-    /** Draws into a transparent image `scale` times larger than the logical size. */
+    /** Draws into a transparent image `imageScale` times larger than the logical size. */
     juce::Image render (int width, int height, const std::function<void (juce::Graphics&)>& draw)
     {
-        juce::Image image (juce::Image::ARGB, (int) (width * scale), (int) (height * scale), true);
+        juce::Image image (juce::Image::ARGB, (int) ((float) width * imageScale), (int) ((float) height * imageScale), true);
         juce::Graphics g (image);
-        g.addTransform (juce::AffineTransform::scale (scale));
+        g.addTransform (juce::AffineTransform::scale (imageScale));
         draw (g);
         return image;
     }
 
     juce::Colour at (const juce::Image& image, float x, float y)
     {
-        return image.getPixelAt ((int) std::floor (x * scale), (int) std::floor (y * scale));
+        return image.getPixelAt ((int) std::floor (x * imageScale), (int) std::floor (y * imageScale));
     }
 
     juce::Colour over (juce::uint32 background, juce::Colour top) { return juce::Colour (background).overlaidWith (top); }

@@ -67,7 +67,7 @@ namespace
 TEST (LookAndFeels, EachStateDrawsItsColours)
 {
     using S = State;
-    const auto clear = juce::Colours::transparentBlack;
+    const auto noFill = juce::Colours::transparentBlack;
 
     const Probe probes[] = {
         { "gray normal", make<GrayButtonLookAndFeel>(), S::normal, false, Spot::centre, argb (0xff404040) },
@@ -110,9 +110,9 @@ TEST (LookAndFeels, EachStateDrawsItsColours)
         { "gray OB over rim", make<GrayButtonOBLookAndFeel>(), S::over, false, Spot::rim1, argb (0xff979797) },
         { "gray OB down rim", make<GrayButtonOBLookAndFeel>(), S::down, false, Spot::rim1, argb (0xffffffff) },
 
-        { "transparent normal veil", make<TransparentButtonOBLookAndFeel>(), S::normal, false, Spot::centre, argb (0xff272727, 0.4f) },
-        { "transparent outline", make<TransparentButtonOBLookAndFeel>(), S::normal, false, Spot::edge, argb (0xff979797) },
-        { "transparent down veil", make<TransparentButtonOBLookAndFeel>(), S::down, false, Spot::centre, argb (0xff272727, 0.8f) },
+        { "noFill normal veil", make<TransparentButtonOBLookAndFeel>(), S::normal, false, Spot::centre, argb (0xff272727, 0.4f) },
+        { "noFill outline", make<TransparentButtonOBLookAndFeel>(), S::normal, false, Spot::edge, argb (0xff979797) },
+        { "noFill down veil", make<TransparentButtonOBLookAndFeel>(), S::down, false, Spot::centre, argb (0xff272727, 0.8f) },
 
         { "light grey normal", make<LightGrayButtonLookAndFeel>(), S::normal, false, Spot::centre, argb (0xffffffff, 0.25f) },
         { "light grey over rim", make<LightGrayButtonLookAndFeel>(), S::over, false, Spot::rim1, argb (0xff979797) },
@@ -132,7 +132,7 @@ TEST (LookAndFeels, EachStateDrawsItsColours)
         { "yellow-black disabled", make<YellowBlackButtonLookAndFeel>(), S::disabled, false, Spot::centre, argb (0xff000000, 0.6f) },
 
         { "square normal rim", make<SquareButtonLookAndFeel>(), S::normal, false, Spot::rim1, argb (0xff0270ff) },
-        { "square has no fill", make<SquareButtonLookAndFeel>(), S::normal, false, Spot::centre, clear },
+        { "square has no fill", make<SquareButtonLookAndFeel>(), S::normal, false, Spot::centre, noFill },
         { "square over rim", make<SquareButtonLookAndFeel>(), S::over, false, Spot::rim1, argb (0xff9a9a9b) },
         { "square down rim", make<SquareButtonLookAndFeel>(), S::down, false, Spot::rim1, argb (0xffffffff) },
         { "square disabled rim", make<SquareButtonLookAndFeel>(), S::disabled, false, Spot::rim1, argb (0xff3d3d3d) },
@@ -173,7 +173,7 @@ TEST (LookAndFeels, EachStateDrawsItsColours)
 
         { "group solo off", make<GroupSoloUpperLowerLookAndFeel> (4.0f), S::normal, false, Spot::centre, argb (0xff000000), 34, 17 },
         { "group solo off over", make<GroupSoloUpperLowerLookAndFeel> (4.0f), S::over, false, Spot::edge, argb (0xff808080), 34, 17 },
-        { "group solo off over: no fill", make<GroupSoloUpperLowerLookAndFeel> (4.0f), S::over, false, Spot::centre, clear, 34, 17 },
+        { "group solo off over: no fill", make<GroupSoloUpperLowerLookAndFeel> (4.0f), S::over, false, Spot::centre, noFill, 34, 17 },
         { "group solo on", make<GroupSoloUpperLowerLookAndFeel> (4.0f), S::normal, true, Spot::edge, argb (0xff00bf80), 34, 17 },
         { "group solo on over", make<GroupSoloUpperLowerLookAndFeel> (4.0f), S::over, true, Spot::edge, juce::Colour (0xff00bf80).brighter (0.4f), 34, 17 },
         { "group solo on pressed under the mouse", make<GroupSoloUpperLowerLookAndFeel> (4.0f), S::down, true, Spot::edge, juce::Colour (0xff00bf80).brighter (0.4f), 34, 17 },

@@ -80,11 +80,11 @@ TEST (TextEditorComponent, AllowsPrintableAsciiButTheBlankHasItsGeometryLightsUp
     EXPECT_TRUE (sonoveil::test::pumpUntil ([&] { return box.editor.isCaretVisible(); }, 2000));
     EXPECT_TRUE (box.editor.isEmpty());
 
-    const auto white = [] (float alpha) { return juce::Colours::white.withAlpha (alpha); };
+    const auto whiteAt = [] (float alpha) { return juce::Colours::white.withAlpha (alpha); };
     const auto expectColours = [&] (float fill, float outline)
     {
-        EXPECT_TRUE (near (probe (box, 200.0f, 19.0f), white (fill))) << probe (box, 200.0f, 19.0f).toString();
-        const auto rim = white (fill).overlaidWith (white (outline));
+        EXPECT_TRUE (near (probe (box, 200.0f, 19.0f), whiteAt (fill))) << probe (box, 200.0f, 19.0f).toString();
+        const auto rim = whiteAt (fill).overlaidWith (whiteAt (outline));
         EXPECT_TRUE (near (probe (box, 200.0f, 1.0f), rim)) << probe (box, 200.0f, 1.0f).toString();
     };
 
