@@ -7,8 +7,9 @@
 #   tsan  ThreadSanitizer                                      (build-tsan)
 #   asan  AddressSanitizer with UndefinedBehaviorSanitizer     (build-asan)
 # Environment: JOBS (parallel compile and test jobs, default 3), CC/CXX (default clang-14).
-# Every report fails its test; the known reports of third-party code are listed, with the
-# reason, in tests/sanitizers/.
+# A warning in the project's own code fails the build, as in the test command. Every report fails
+# its test; the known reports of third-party code are listed, with the reason, in
+# tests/sanitizers/.
 #
 # Left out of a sanitizer build (disabled there, in the CMake file beside each test):
 #   plugin.ardour_scanner   both: the scanner is a third-party program. ThreadSanitizer's run-time
@@ -46,7 +47,7 @@ fi
 
 scripts/setup.sh sanitizers
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DSONOVEIL_SANITIZER="$sanitizer" -DSONOVEIL_BUILD_BENCHMARKS=OFF >/dev/null
+      -DSONOVEIL_SANITIZER="$sanitizer" -DSONOVEIL_BUILD_BENCHMARKS=OFF -DSONOVEIL_WARNINGS_AS_ERRORS=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 
 log=$(mktemp)
