@@ -68,6 +68,24 @@ function(_sonoveil_targets_below dir out)
     set(${out} ${targets} PARENT_SCOPE)
 endfunction()
 
+# The targets that compile the project's own code: every library and program but the header
+# holders above and JUCE's own targets (the plug-in's shared code and its wrappers).
+function(_sonoveil_own_code_targets out)
+    _sonoveil_targets_below(${PROJECT_SOURCE_DIR} targets)
+    set(own)
+    foreach(target IN LISTS targets)
+        get_target_property(type ${target} TYPE)
+        get_target_property(sourceDir ${target} SOURCE_DIR)
+        if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$"
+           OR target MATCHES "^sonoveil_juce_pch_"
+           OR (sourceDir STREQUAL "${PROJECT_SOURCE_DIR}/plugin" AND NOT target STREQUAL "sonoveil_plugin"))
+            continue()
+        endif()
+        list(APPEND own ${target})
+    endforeach()
+    set(${out} ${own} PARENT_SCOPE)
+endfunction()
+
 function(sonoveil_precompile_juce_headers)
     if(NOT SONOVEIL_JUCE_PCH)
         return()
@@ -84,20 +102,13 @@ function(sonoveil_precompile_juce_headers)
         target_precompile_headers(${holder} PRIVATE ${SONOVEIL_JUCE_PCH_HEADERS})
     endforeach()
 
-    _sonoveil_targets_below(${PROJECT_SOURCE_DIR} targets)
+    _sonoveil_own_code_targets(targets)
     foreach(target IN LISTS targets)
+        # The hosting test compiles JUCE with settings of its own and keeps them.
+        if(target STREQUAL "sonoveil_vst3_host")
+            continue()
+        endif()
         get_target_property(type ${target} TYPE)
-        if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$"
-           OR target MATCHES "^sonoveil_juce_pch_")
-            continue()
-        endif()
-        # JUCE's own targets (the plug-in's shared code and its wrappers) and the hosting test,
-        # which compiles JUCE with settings of its own, keep theirs.
-        get_target_property(sourceDir ${target} SOURCE_DIR)
-        if(sourceDir STREQUAL "${PROJECT_SOURCE_DIR}/plugin" AND NOT target STREQUAL "sonoveil_plugin"
-           OR target STREQUAL "sonoveil_vst3_host")
-            continue()
-        endif()
         _sonoveil_uses_juce(${target} usesJuce)
         if(NOT usesJuce)
             continue()

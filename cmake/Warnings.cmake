@@ -10,23 +10,14 @@ function(sonoveil_fail_on_warnings)
     if(NOT SONOVEIL_WARNINGS_AS_ERRORS)
         return()
     endif()
-    _sonoveil_targets_below(${PROJECT_SOURCE_DIR} targets)
+    _sonoveil_own_code_targets(targets)
     foreach(target IN LISTS targets)
-        get_target_property(type ${target} TYPE)
-        if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$"
-           OR target MATCHES "^sonoveil_juce_pch_")
-            continue()
-        endif()
-        get_target_property(sourceDir ${target} SOURCE_DIR)
-        # The plug-in's shared code and wrappers are JUCE's.
-        if(sourceDir STREQUAL "${PROJECT_SOURCE_DIR}/plugin" AND NOT target STREQUAL "sonoveil_plugin")
-            continue()
-        endif()
         # The hosting test compiles JUCE's modules as its own sources: only ours fail there, and
         # JUCE's headers are system headers to them as well.
         if(target STREQUAL "sonoveil_vst3_host")
             target_include_directories(${target} SYSTEM PRIVATE
                 $<TARGET_PROPERTY:juce::juce_core,INTERFACE_INCLUDE_DIRECTORIES>)
+            get_target_property(sourceDir ${target} SOURCE_DIR)
             get_target_property(sources ${target} SOURCES)
             foreach(source IN LISTS sources)
                 cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${sourceDir})
