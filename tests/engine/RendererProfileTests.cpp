@@ -9,7 +9,6 @@
 #include "identity/EncipheredFile.h"
 #include "identity/SabrelAPI.h"
 #include "identity/platform/DataFolder.h"
-#include "storage/SofaProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -364,13 +363,6 @@ TEST (RendererProfile, AnyRecallOpensOrClosesTheOneGate)
     storeProfile ("ann-profile", bytesOf (kemarFile));
     storeProfile ("bob-profile", bytesOf (sofaFixture ("bad_position_count")));
     storeProfile ("carl-profile", bytesOf (kemarFile));
-
-    // Every recall has its profile's bytes judged by a child process within a few seconds, and
-    // the verdict stands for the rest of the run: on a loaded machine the first judgement of the
-    // KEMAR set could outlast that and refuse it, closing the gate for every later recall of ann
-    // and carl. Judged here first with time to spare, the recalls find the verdict made.
-    const auto kemar = bytesOf (kemarFile);
-    ASSERT_TRUE (sonoveil::isSofaDataSafeToRead (kemar.getData(), kemar.getSize(), 10 * 60 * 1000));
 
     f.prepareOpen (48000.0, 512);
 

@@ -98,20 +98,6 @@ int minimumPhaseClearFieldDelay (int variant) { return 25 + 10 * variant; }
 class SofaStore : public ::testing::Test
 {
 protected:
-    // Every load has its bytes judged by a child process within a few seconds, and a judgement
-    // that a busy machine kept off the processor makes that load fail. The readable sets these
-    // tests load are judged here first with time to spare; the loads find the verdict made.
-    static void SetUpTestSuite()
-    {
-        for (const auto& file : { fixture ("clicks_full"), fixture ("clicks_small"), fixture ("clicks_plain"),
-                                  fixture ("clicks_half_extras"), kemarFile })
-        {
-            const auto bytes = bytesOf (file);
-            EXPECT_TRUE (sonoveil::isSofaDataSafeToRead (bytes.getData(), bytes.getSize(), 10 * 60 * 1000))
-                << file.getFullPathName();
-        }
-    }
-
     juce::File programFile (const juce::String& name) const { return juce::File (getPresetsFolderPath() + name); }
 
     /** Enciphers the bytes as the profile download stores them. */
