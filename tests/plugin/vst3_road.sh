@@ -12,8 +12,8 @@
 # new user's with only the loopback up, where the test service listens. Its display's socket
 # and compiled keymap go to folders of that part's own (mount namespace; see
 # tests/standalone/display_helpers.sh), and the server takes no lock file: the machine's would be
-# shared with displays the namespace cannot see. Exits 77 (skipped) where namespaces are not allowed. Pictures go to
-# <artefacts>/plugin.
+# shared with displays the namespace cannot see. Exits 77 (skipped) where namespaces are not
+# allowed. Pictures go to <artefacts>/plugin.
 set -euo pipefail
 host="$1"
 module="$2"
@@ -39,6 +39,7 @@ for folder in fresh new; do
 done
 
 wrapper="$(cd "$(dirname "$0")/../ui" && pwd)/run_under_xvfb.sh"
+display_helpers="$(cd "$(dirname "$0")/../standalone" && pwd)/display_helpers.sh"
 status=0
 for part in first-start new-user studio; do
     loopback=down
@@ -48,12 +49,11 @@ for part in first-start new-user studio; do
         studio) data="$work/user" ;;
     esac
     echo "== $part"
-    XDG_DATA_HOME="$data" SONOVEIL_XVFB_OPTIONS=-nolock unshare -rnm sh -c '
-        mkdir -p /tmp/.X11-unix 2>/dev/null
-        mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix || exit 1
-        [ ! -d /var/lib/xkb ] || mount -t tmpfs -o mode=0755 tmpfs /var/lib/xkb || exit 1
-        [ "$1" = down ] || ip link set lo up || exit 1
-        shift
-        exec "$@"' road "$loopback" "$wrapper" "$host" "$module" --road "$part" "$shots" "$clicks" || status=1
+    XDG_DATA_HOME="$data" SONOVEIL_XVFB_OPTIONS=-nolock unshare -rnm bash -c '
+        source "$1" && private_x_folders || exit 1
+        [ "$2" = down ] || ip link set lo up || exit 1
+        shift 2
+        exec "$@"' road "$display_helpers" "$loopback" "$wrapper" "$host" "$module" --road "$part" "$shots" "$clicks" \
+        || status=1
 done
 exit $status

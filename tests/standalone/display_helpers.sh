@@ -69,6 +69,9 @@ wait_for_end() {
     ! kill -0 "$1" 2>/dev/null
 }
 
+# The processes below a process, children before their own children.
+descendants() { local pid; for pid in $(pgrep -P "$1"); do echo "$pid"; descendants "$pid"; done; }
+
 # A signal ends the script through its EXIT trap (bash runs none on an untrapped SIGTERM), so
 # its work folder and what it started go too.
 exit_on_signals() {

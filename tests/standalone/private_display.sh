@@ -58,7 +58,6 @@ refused() {
         cat "$work/client.err"
     fi
 }
-descendants() { local pid; for pid in $(pgrep -P "$1"); do echo "$pid"; descendants "$pid"; done; }
 
 export HOME="$work/home"
 export XDG_DATA_HOME="$HOME/.local/share"

@@ -111,9 +111,8 @@ pids+=($group)
 # their programs: their command lines may name the application.
 running_below() {
     local pid
-    for pid in $(pgrep -P "$1"); do
+    for pid in $(descendants "$1"); do
         [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$2" ] && { echo "$pid"; return; }
-        running_below "$pid" "$2"
     done
 }
 app_pid=""
