@@ -1,9 +1,30 @@
-# The project's own code compiles without warnings. The test command (scripts/test.sh) turns
-# SONOVEIL_WARNINGS_AS_ERRORS on, so that a new warning fails it; a user's build
-# (scripts/build.sh) turns it off, so that a newer compiler's warning does not stop it. JUCE's
-# headers are system headers to the project's targets (see sonoveil_juce_config), and JUCE's
-# own targets and module sources keep their warnings as warnings.
-option(SONOVEIL_WARNINGS_AS_ERRORS "Fail the build on a warning in the project's own code" OFF)
+# The project's own code compiles without warnings, and with the compilers the set-up installs
+# (Debian 12's GCC 12, and clang 14 for the sanitized builds) a new warning fails the build: the
+# test command's and a user's alike. Both commands thus compile the same lines in the one build
+# folder, and switching between them compiles nothing. Another compiler (a newer GCC or clang)
+# knows warnings this code was never checked against, so there they are only shown; the CMake
+# setting SONOVEIL_WARNINGS_AS_ERRORS (ON or OFF) chooses either way for a build folder. JUCE's
+# headers are system headers to the project's targets (see sonoveil_juce_config), and JUCE's own
+# targets and module sources keep their warnings as warnings.
+set(_sonoveil_checked_compilers "GNU 12" "Clang 14")
+set(_sonoveil_warnings_default ON)
+foreach(_sonoveil_language IN ITEMS C CXX)
+    string(REGEX MATCH "^[0-9]+" _sonoveil_major "${CMAKE_${_sonoveil_language}_COMPILER_VERSION}")
+    if(NOT "${CMAKE_${_sonoveil_language}_COMPILER_ID} ${_sonoveil_major}" IN_LIST _sonoveil_checked_compilers)
+        set(_sonoveil_warnings_default OFF)
+    endif()
+endforeach()
+# Build folders from before kept the value the build and test scripts last passed (they passed
+# it on every run, so it said nothing of the user's choice); the setting's old description marks
+# them. Without this, a folder last built by scripts/build.sh would keep warnings from failing
+# the test command.
+get_property(_sonoveil_warnings_help CACHE SONOVEIL_WARNINGS_AS_ERRORS PROPERTY HELPSTRING)
+if(_sonoveil_warnings_help STREQUAL "Fail the build on a warning in the project's own code")
+    unset(SONOVEIL_WARNINGS_AS_ERRORS CACHE)
+endif()
+option(SONOVEIL_WARNINGS_AS_ERRORS
+       "Fail the build on a warning in the project's own code (default: on with GCC 12 and clang 14)"
+       ${_sonoveil_warnings_default})
 
 # Call once every target exists.
 function(sonoveil_fail_on_warnings)

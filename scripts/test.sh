@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds everything and runs every test. A warning in the project's own
-# code fails the build, and a JUCE assertion printed by any test is a failure even when the test
-# itself passed.
+# code fails the build (cmake/Warnings.cmake), and a JUCE assertion printed by any test is a
+# failure even when the test itself passed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-SONOVEIL_WARNINGS_AS_ERRORS=ON scripts/build.sh
+scripts/build.sh
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 status=0
