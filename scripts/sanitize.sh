@@ -7,9 +7,9 @@
 #   tsan  ThreadSanitizer                                      (build-tsan)
 #   asan  AddressSanitizer with UndefinedBehaviorSanitizer     (build-asan)
 # Environment: JOBS (parallel compile and test jobs, default 3), CC/CXX (default clang-14).
-# A warning in the project's own code fails the build, as in the test command. Every report fails
-# its test; the known reports of third-party code are listed, with the reason, in
-# tests/sanitizers/.
+# With clang 14, a warning in the project's own code fails the build, as in the test command
+# (cmake/Warnings.cmake). Every report fails its test; the known reports of third-party code are
+# listed, with the reason, in tests/sanitizers/.
 #
 # Left out of a sanitizer build (disabled there, in the CMake file beside each test):
 #   plugin.ardour_scanner   both: the scanner is a third-party program. ThreadSanitizer's run-time
@@ -40,14 +40,22 @@ common="print_stacktrace=1${symbolizer:+:external_symbolizer_path=$symbolizer}"
 if [ "$mode" = tsan ]; then
     export TSAN_OPTIONS="$common:halt_on_error=0:second_deadlock_stack=1:suppressions=$supp/tsan.supp"
 else
-    export ASAN_OPTIONS="$common:detect_leaks=1:strict_init_order=1:check_initialization_order=1:detect_stack_use_after_return=1"
+    # intercept_tls_get_addr=0: clang 14's run-time follows __tls_get_addr to learn where each
+    # block of dynamic TLS (the thread-locals of a module loaded with dlopen, as the plug-in) lies,
+    # and takes a block that starts 16 bytes into a page for one of glibc 2.19's, whose start and
+    # size it reads from the 16 bytes before it. Here those are the allocator's own chunk header,
+    # so the leak checker scans from an allocation stack's number (0x6c8 on the main thread) and
+    # its tracer dies at exit. Since glibc 2.25 these blocks are heap chunks that the loader
+    # allocates and points to from the thread's own TLS, so the leak checker still reaches what
+    # they hold without following the call. LLVM 17's run-time no longer guesses.
+    export ASAN_OPTIONS="$common:detect_leaks=1:strict_init_order=1:check_initialization_order=1:detect_stack_use_after_return=1:intercept_tls_get_addr=0"
     export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
     export UBSAN_OPTIONS="$common:halt_on_error=1:suppressions=$supp/ubsan.supp"
 fi
 
 scripts/setup.sh sanitizers
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DSONOVEIL_SANITIZER="$sanitizer" -DSONOVEIL_BUILD_BENCHMARKS=OFF -DSONOVEIL_WARNINGS_AS_ERRORS=ON >/dev/null
+      -DSONOVEIL_SANITIZER="$sanitizer" -DSONOVEIL_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build "$build" -j "$jobs"
 
 log=$(mktemp)
