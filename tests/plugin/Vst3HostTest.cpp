@@ -379,9 +379,12 @@ namespace road
 
         static void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 
+        /** Pumps the message loop until the condition holds; false once the bound has passed,
+            which a sanitized build stretches as it stretches the code. */
         static bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
         {
-            const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+            const auto end = juce::Time::getMillisecondCounter()
+                           + (juce::uint32) timeoutMs * (juce::uint32) sonoveil::test::sanitizerSlowdown;
 
             while (! condition())
             {
@@ -400,7 +403,7 @@ namespace road
         {
             const auto* c = find (name);
             const auto shown = c != nullptr && pumpUntil ([&] { return near (colourAt (c->probe), c->colour); }, timeoutMs);
-            check (shown, part + ": " + name + " shows within " + juce::String (timeoutMs) + " ms");
+            check (shown, part + ": " + name + " shows within " + juce::String (timeoutMs * sonoveil::test::sanitizerSlowdown) + " ms");
             return shown;
         }
 
