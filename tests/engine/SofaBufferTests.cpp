@@ -723,11 +723,15 @@ juce::String digestOf (const juce::MemoryBlock& bytes)
 std::atomic<int> heldReaderReport { -1 };   // the write end of a pipe while readers are held
 
 // What a loaded machine does to the probe's reader, made certain: before it reads, the child
-// reports its id and stops until someone continues it.
+// reports its id and stops until someone continues it. It stops in a process group of its own:
+// should the test's group lose its last tie to its session (the shell that started the run in
+// the background ends), the kernel hangs up that group's stopped members, and the reader would
+// die of it.
 void holdReaderInChild()
 {
     if (const int report = heldReaderReport.load(); report >= 0)
     {
+        ::setpgid (0, 0);
         const pid_t self = ::getpid();
         [[maybe_unused]] const auto written = ::write (report, &self, sizeof (self));
         ::raise (SIGSTOP);
