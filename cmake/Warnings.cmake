@@ -25,6 +25,11 @@ endif()
 option(SONOVEIL_WARNINGS_AS_ERRORS
        "Fail the build on a warning in the project's own code (default: on with GCC 12 and clang 14)"
        ${_sonoveil_warnings_default})
+unset(_sonoveil_checked_compilers)
+unset(_sonoveil_warnings_default)
+unset(_sonoveil_language)
+unset(_sonoveil_major)
+unset(_sonoveil_warnings_help)
 
 # Call once every target exists.
 function(sonoveil_fail_on_warnings)
